@@ -1,0 +1,31 @@
+// Subcommands of the velquist command. Each lives in its own cmd_*.cpp and registers itself
+// with a static CommandRegistration, so adding one touches no other file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vq::cli {
+
+// Exit codes of the command line.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Command {
+  // Adds the subcommand to `app` and returns the function that runs it once parsed.
+  std::function<std::function<int()>(CLI::App& app)> attach;
+};
+
+std::vector<Command>& Commands();
+
+struct CommandRegistration {
+  explicit CommandRegistration(Command command) { Commands().push_back(std::move(command)); }
+};
+
+}  // namespace vq::cli

@@ -1,0 +1,24 @@
+// Every platform service as a fake, installed for the lifetime of the object.
+#pragma once
+
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_http.h"
+#include "platform/memory_registry.h"
+#include "platform/platform.h"
+
+namespace vq {
+
+class FakePlatform {
+ public:
+  FakePlatform() : scope_(Bundle()) {}
+
+  FakeClock clock;
+  MemoryRegistry registry;
+  FakeHttp http;
+
+ private:
+  Platform Bundle() { return Platform{&clock, &registry, &http}; }
+  ScopedPlatform scope_;
+};
+
+}  // namespace vq

@@ -1,0 +1,46 @@
+// A registry held in memory: the tests' registry, and the tree the Wine-prefix backend fills
+// from a prefix's registry files. Key and value names are case-insensitive; subkeys enumerate in
+// case-insensitive name order as on Windows. With `win64` set, the 32-bit view of
+// HKEY_LOCAL_MACHINE\Software is Software\Wow6432Node; without it there is one view.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/registry.h"
+
+namespace vq {
+
+class MemoryRegistry final : public Registry {
+ public:
+  explicit MemoryRegistry(bool win64 = true);
+  ~MemoryRegistry() override;
+
+  std::unique_ptr<RegistryKey> OpenKey(RegRoot root, TextView path, std::uint32_t access,
+                                       std::int32_t* status = nullptr) override;
+  std::unique_ptr<RegistryKey> CreateKey(RegRoot root, TextView path, std::uint32_t access,
+                                         std::int32_t* status = nullptr) override;
+  std::int32_t DeleteKey(RegRoot root, TextView path, std::uint32_t access) override;
+
+  // Direct set-up, bypassing views: `path` is the key's real location.
+  void Put(RegRoot root, TextView path, TextView name, std::uint32_t type, const std::string& data);
+  void PutText(RegRoot root, TextView path, TextView name, TextView text);
+  void PutDword(RegRoot root, TextView path, TextView name, std::uint32_t value);
+  void PutKey(RegRoot root, TextView path);
+
+  bool win64() const { return win64_; }
+
+  struct Node;
+
+ private:
+  class Key;
+  Node* Find(RegRoot root, TextView realPath, bool create);
+  Text RealPath(RegRoot root, TextView path, std::uint32_t access) const;
+
+  bool win64_;
+  std::mutex mutex_;
+  std::map<RegRoot, std::unique_ptr<Node>> roots_;
+};
+
+}  // namespace vq

@@ -1,0 +1,86 @@
+#include "platform/memory_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace vq {
+namespace {
+
+const char16_t kUninstall[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+TEST(MemoryRegistry, ViewsOfTheMachineSoftwareKey) {
+  MemoryRegistry r(true);
+  r.PutText(RegRoot::LocalMachine, Text(kUninstall) + u"\\Native", u"DisplayName", u"Native");
+  r.PutText(RegRoot::LocalMachine, u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Old",
+            u"DisplayName", u"Old");
+
+  auto names = [&](RegRoot root, std::uint32_t view) {
+    std::vector<Text> out;
+    auto key = r.OpenKey(root, kUninstall, reg::kAllAccess | view);
+    if (!key) return out;
+    Text name;
+    for (std::uint32_t i = 0; key->EnumSubkey(i, 255, name) != reg::kNoMoreItems; ++i) out.push_back(name);
+    return out;
+  };
+  EXPECT_EQ(names(RegRoot::LocalMachine, reg::kWow64_64Key), std::vector<Text>{u"Native"});
+  EXPECT_EQ(names(RegRoot::LocalMachine, reg::kWow64_32Key), std::vector<Text>{u"Old"});
+  EXPECT_EQ(names(RegRoot::LocalMachine, 0), std::vector<Text>{u"Native"});
+  EXPECT_TRUE(names(RegRoot::CurrentUser, reg::kWow64_32Key).empty());
+
+  MemoryRegistry one(false);  // a 32-bit machine has one view
+  one.PutText(RegRoot::LocalMachine, Text(kUninstall) + u"\\A", u"DisplayName", u"A");
+  EXPECT_TRUE(one.OpenKey(RegRoot::LocalMachine, Text(kUninstall) + u"\\A", reg::kWow64_32Key) != nullptr);
+}
+
+TEST(MemoryRegistry, NamesAreCaseInsensitiveAndEnumeratedInOrder) {
+  MemoryRegistry r;
+  r.PutKey(RegRoot::CurrentUser, u"Soft\\beta");
+  r.PutKey(RegRoot::CurrentUser, u"Soft\\Alpha");
+  r.PutKey(RegRoot::CurrentUser, u"soft\\" + Text(300, u'x'));
+  r.PutText(RegRoot::CurrentUser, u"SOFT\\Alpha", u"Name", u"value");
+
+  auto key = r.OpenKey(RegRoot::CurrentUser, u"soft", reg::kRead);
+  ASSERT_TRUE(key);
+  Text name;
+  EXPECT_EQ(key->EnumSubkey(0, 255, name), reg::kSuccess);
+  EXPECT_EQ(name, u"Alpha");
+  EXPECT_EQ(key->EnumSubkey(1, 255, name), reg::kSuccess);
+  EXPECT_EQ(name, u"beta");
+  EXPECT_EQ(key->EnumSubkey(2, 255, name), reg::kMoreData);
+  EXPECT_EQ(key->EnumSubkey(3, 255, name), reg::kNoMoreItems);
+
+  auto alpha = r.OpenKey(RegRoot::CurrentUser, u"SOFT\\ALPHA", reg::kRead);
+  ASSERT_TRUE(alpha);
+  EXPECT_EQ(ReadRegText(*alpha, u"name", 255), u"value");
+}
+
+TEST(MemoryRegistry, TextThatDoesNotFitItsBufferReadsEmpty) {
+  MemoryRegistry r;
+  r.PutText(RegRoot::CurrentUser, u"K", u"Fits", Text(126, u'a'));      // 254 bytes with NUL
+  r.PutText(RegRoot::CurrentUser, u"K", u"TooLong", Text(127, u'a'));   // 256 bytes
+  auto key = r.OpenKey(RegRoot::CurrentUser, u"K", reg::kRead);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(ReadRegText(*key, u"Fits", 255).size(), 126u);
+  EXPECT_EQ(ReadRegText(*key, u"TooLong", 255), u"");
+  EXPECT_EQ(ReadRegText(*key, u"Missing", 255), u"");
+}
+
+TEST(MemoryRegistry, CreateSetDeleteAndMissingKeys) {
+  MemoryRegistry r;
+  std::int32_t status = 0;
+  EXPECT_EQ(r.OpenKey(RegRoot::CurrentUser, u"A\\B", reg::kRead, &status), nullptr);
+  EXPECT_EQ(status, reg::kFileNotFound);
+  auto key = r.CreateKey(RegRoot::CurrentUser, u"A\\B", reg::kAllAccess);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->SetValue(u"V", reg::kDword, std::string("\x01\0\0\0", 4)), reg::kSuccess);
+  RegValue v;
+  EXPECT_EQ(key->QueryValue(u"v", 4, v), reg::kSuccess);
+  EXPECT_EQ(v.type, reg::kDword);
+  EXPECT_EQ(key->DeleteValue(u"V"), reg::kSuccess);
+  EXPECT_EQ(key->QueryValue(u"V", 4, v), reg::kFileNotFound);
+  EXPECT_EQ(r.DeleteKey(RegRoot::CurrentUser, u"A\\B", 0), reg::kSuccess);
+  EXPECT_EQ(r.OpenKey(RegRoot::CurrentUser, u"A\\B", reg::kRead), nullptr);
+  EXPECT_TRUE(r.OpenKey(RegRoot::CurrentUser, u"A", reg::kRead) != nullptr);
+}
+
+}  // namespace
+}  // namespace vq

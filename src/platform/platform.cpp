@@ -1,0 +1,58 @@
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vq {
+namespace {
+
+Platform g_platform;
+
+class StdClock final : public Clock {
+ public:
+  std::int64_t NowSeconds() override {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  }
+  void SleepMs(int milliseconds) override {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+}  // namespace
+
+Platform& CurrentPlatform() { return g_platform; }
+void InstallPlatform(const Platform& platform) { g_platform = platform; }
+
+Clock& SystemClock() {
+  static StdClock clock;
+  return clock;
+}
+
+Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
+  RegValue value;
+  if (key.QueryValue(name, bufferBytes, value) != reg::kSuccess) return {};
+  // The zero-filled buffer, read up to the first NUL code unit.
+  Text text;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    const auto c = static_cast<char16_t>(static_cast<unsigned char>(value.data[i]) |
+                                         (static_cast<unsigned char>(value.data[i + 1]) << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+std::string RegTextBytes(TextView text) {
+  std::string bytes;
+  bytes.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+}  // namespace vq

@@ -1,0 +1,33 @@
+// The bundle of platform services the core calls. One bundle is installed at start-up by the
+// front end; tests install fakes (platform/fake). The core never names a backend.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "platform/registry.h"
+
+namespace vq {
+
+struct Platform {
+  Clock* clock = nullptr;
+  Registry* registry = nullptr;
+  Http* http = nullptr;
+};
+
+// The installed bundle. Calling a service that was never installed is a programming error.
+Platform& CurrentPlatform();
+void InstallPlatform(const Platform& platform);
+
+// Installs a bundle for the lifetime of the object and puts the previous one back afterwards.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(const Platform& platform) : previous_(CurrentPlatform()) { InstallPlatform(platform); }
+  ~ScopedPlatform() { InstallPlatform(previous_); }
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform previous_;
+};
+
+}  // namespace vq
