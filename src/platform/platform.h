@@ -2,6 +2,7 @@
 // front end; tests install fakes (platform/fake). The core never names a backend.
 #pragma once
 
+#include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/registry.h"
@@ -12,6 +13,7 @@ struct Platform {
   Clock* clock = nullptr;
   Registry* registry = nullptr;
   Http* http = nullptr;
+  AppPaths* paths = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -1,6 +1,7 @@
 // Every platform service as a fake, installed for the lifetime of the object.
 #pragma once
 
+#include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/memory_registry.h"
@@ -15,9 +16,10 @@ class FakePlatform {
   FakeClock clock;
   MemoryRegistry registry;
   FakeHttp http;
+  FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http}; }
+  Platform Bundle() { return Platform{&clock, &registry, &http, &paths}; }
   ScopedPlatform scope_;
 };
 
