@@ -16,7 +16,7 @@ endif()
 
 # Our own code: warnings are errors; third-party code never gets these flags.
 function(velquist_setup target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers
                          ${_velquist_sanitize_flags})
   target_link_options(${target} PRIVATE ${_velquist_sanitize_flags})
   if(WIN32)
