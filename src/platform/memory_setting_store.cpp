@@ -2,22 +2,10 @@
 
 namespace vq {
 
-std::vector<Text> MemorySettingStore::SplitPath(TextView path) {
-  std::vector<Text> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(u'\\', start);
-    if (end == TextView::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 MemorySettingStore::Node* MemorySettingStore::Find(TextView path, bool create, bool* created) {
   if (created) *created = false;
   Node* node = &root_;
-  for (const auto& part : SplitPath(path)) {
+  for (const auto& part : SplitKeyPath(path)) {
     const Text lower = ToLower(part);
     auto it = node->children.find(lower);
     if (it == node->children.end()) {

@@ -29,9 +29,6 @@ class MemorySettingStore final : public SettingStore {
   Node& root() { return root_; }
   const Node& root() const { return root_; }
 
-  // Key names of a path; empty names (doubled or outer backslashes) are dropped.
-  static std::vector<Text> SplitPath(TextView path);
-
  private:
   Node* Find(TextView path, bool create, bool* created = nullptr);
 

@@ -254,7 +254,7 @@ bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into) {
     if (line.front() == '[') {
       if (line.size() < 3 || line.back() != ']' || line[1] != '\\') return false;
       path = Utf8ToUtf16(line.substr(2, line.size() - 3));
-      for (const auto& name : MemorySettingStore::SplitPath(path))
+      for (const auto& name : SplitKeyPath(path))
         if (!IsStorableKeyName(name)) return false;
       into.CreateKey(path, nullptr);
       inKey = true;

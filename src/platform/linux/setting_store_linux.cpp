@@ -96,7 +96,7 @@ class FileSettingStore final : public SettingStore {
   }
 
   std::int32_t CreateKey(TextView path, bool* created) override {
-    for (const auto& part : MemorySettingStore::SplitPath(path))
+    for (const auto& part : SplitKeyPath(path))
       if (!IsStorableKeyName(part)) return reg::kInvalidParameter;
     bool isNew = false;
     const std::int32_t status = Change([&](MemorySettingStore& tree, bool& changed) {
