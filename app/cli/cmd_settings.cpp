@@ -105,7 +105,7 @@ std::function<int()> Attach(CLI::App& app) {
   command->require_subcommand(0, 1);
   command->footer(
       "NAME is a setting as listed, such as Velquist\\ServiceUrl or Velquist/ServiceUrl, or its bare name when "
-      "that is unique. Reset removes the stored value, so that its default applies again.");
+      "that is unique. Reset removes the stored value, so that its default applies again.\n");
   struct Arguments {
     std::string name, value;
   };
