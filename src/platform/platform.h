@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/registry.h"
+#include "platform/setting_store.h"
 
 namespace vq {
 
@@ -14,6 +15,7 @@ struct Platform {
   Registry* registry = nullptr;
   Http* http = nullptr;
   AppPaths* paths = nullptr;
+  SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

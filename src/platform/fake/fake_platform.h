@@ -5,6 +5,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/memory_registry.h"
+#include "platform/memory_setting_store.h"
 #include "platform/platform.h"
 
 namespace vq {
@@ -17,9 +18,10 @@ class FakePlatform {
   MemoryRegistry registry;
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
+  MemorySettingStore settingStore;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths}; }
+  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &settingStore}; }
   ScopedPlatform scope_;
 };
 
