@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "base/text.h"
 
@@ -24,5 +25,23 @@ class LogonTask {
   // Creates the task, replacing one of the same name.
   virtual bool CreateTask(const LogonTaskSpec& spec) = 0;
 };
+
+class Registry;
+
+// Where the log-on tasks of this build live.
+class LogonTasks {
+ public:
+  virtual ~LogonTasks() = default;
+  // The task object for `name`; null where the build has no task service (the caller then
+  // goes on without one, as after a failed initialisation).
+  virtual std::unique_ptr<LogonTask> Open(TextView name) = 0;
+  // The program a log-on start runs: Windows: "Vel Quist.exe" in the running program's folder;
+  // Linux: the running velquist executable itself.
+  virtual std::filesystem::path ProgramPath() = 0;
+  // The registry that may hold the old machine-wide Run entry; null where there is none.
+  virtual Registry* RunEntryRegistry() = 0;
+};
+
+LogonTasks& NativeLogonTasks();
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/logon_task.h"
 #include "platform/registry.h"
 #include "platform/setting_store.h"
 
@@ -16,6 +17,7 @@ struct Platform {
   Http* http = nullptr;
   AppPaths* paths = nullptr;
   SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
+  LogonTasks* logonTasks = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

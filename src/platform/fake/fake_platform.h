@@ -4,6 +4,7 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
+#include "platform/fake/fake_logon_tasks.h"
 #include "platform/memory_registry.h"
 #include "platform/memory_setting_store.h"
 #include "platform/platform.h"
@@ -19,9 +20,17 @@ class FakePlatform {
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
   MemorySettingStore settingStore;
+  FakeLogonTasks logonTasks;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &settingStore}; }
+  Platform Bundle() { Platform p;
+    p.clock = &clock;
+    p.registry = &registry;
+    p.http = &http;
+    p.paths = &paths;
+    p.settingStore = &settingStore;
+    p.logonTasks = &logonTasks;
+    return p; }
   ScopedPlatform scope_;
 };
 
