@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "matching/ini_file.h"
+#include "matching/text_edit.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
@@ -155,8 +156,9 @@ RuleSet::RuleSet(std::vector<RuleSection> sections) : sections_(std::move(sectio
 }
 
 const RuleSection* RuleSet::FirstOccurringIn(TextView lowerText) const {
+  const edit::PairFilter filter(lowerText);
   for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (lowerText.find(lowerNames_[i]) != TextView::npos) return &sections_[i];
+    if (filter.MayOccur(lowerNames_[i]) && lowerText.find(lowerNames_[i]) != TextView::npos) return &sections_[i];
   return nullptr;
 }
 

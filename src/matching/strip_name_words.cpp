@@ -65,7 +65,9 @@ bool EndsWithSpacedWord(TextView s, TextView word, char16_t closing) {
     if (!s.ends_with(closing)) return false;
     s.remove_suffix(1);
   }
-  return s.size() > word.size() && s.ends_with(word) && s[s.size() - word.size() - 1] == u' ';
+  // The last character decides most cases, so it is compared first.
+  return s.size() > word.size() && !word.empty() && s.back() == word.back() && s.ends_with(word) &&
+         s[s.size() - word.size() - 1] == u' ';
 }
 
 // ---- the steps, in order ----
@@ -235,6 +237,9 @@ void DeleteEditionWords(Text& s, const RuleSection* rule) {
   do {
     deleted = false;
     for (TextView e : lists::kEditionWords) {
+      // Only a word that ends like the name (or like it before a final ")") can match.
+      const int last = CharAt(s, s.size() - 1), beforeLast = CharAt(s, s.size() - 2);
+      if (e.back() != last && !(last == ')' && e.back() == beforeLast)) continue;
       if (Kept(rule, e)) continue;
       if (!EndsWithSpacedWord(s, e, 0) && !EndsWithSpacedWord(s, e, u')')) continue;
       s.resize(s.size() - (e.size() + 1));

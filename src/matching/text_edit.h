@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -59,6 +60,28 @@ inline std::size_t DigitRun(TextView s, std::size_t pos) { return RunLength(s, p
 inline bool OnlyDigitsAndSpacesFrom(TextView s, std::size_t pos) {
   return pos >= s.size() || RunLength(s, pos, IsDigitOrSpace) == s.size() - pos;
 }
+
+// Which pairs of adjacent characters a text holds, hashed into 1024 bits. A word whose first
+// two characters are not among them cannot occur, so most words of a long list are dismissed
+// without a search.
+class PairFilter {
+ public:
+  PairFilter() = default;
+  explicit PairFilter(TextView s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) Set(Hash(s[i], s[i + 1]));
+  }
+  bool MayOccur(TextView word) const { return word.size() < 2 || Test(Hash(word[0], word[1])); }
+
+ private:
+  static unsigned Hash(char16_t a, char16_t b) { return ((a * 0x9E3Bu) ^ b) & 1023u; }
+  void Set(unsigned h) { bits_[h >> 6] |= std::uint64_t{1} << (h & 63); }
+  bool Test(unsigned h) const { return (bits_[h >> 6] >> (h & 63)) & 1; }
+  std::uint64_t bits_[16] = {};
+};
+
+// The first occurrence of `word` in `s`, as s.find(word); quicker when many words are looked
+// for in the same text.
+std::size_t Find(TextView s, TextView word);
 
 struct Match {
   std::size_t index;  // which word of the list
