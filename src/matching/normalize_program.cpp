@@ -120,16 +120,7 @@ Text ApplyRuleToName(const RuleSection& rule, Text name) {
     if (const std::size_t p = name.find(e); p != npos) CutAt(name, p);
   for (const Text& e : rule.specialDelAfter)
     if (const std::size_t p = name.find(e); p != npos) CutAt(name, p + e.size());
-  const auto& from = rule.formatNameRenameFrom;
-  const auto& to = rule.formatNameRenameTo;
-  if (!from.empty() && from.size() == to.size()) {
-    for (std::size_t k = 0; k < from.size(); ++k) {
-      if (EqualsNoCase(from[k], name)) {
-        name = to[k];
-        break;
-      }
-    }
-  }
+  ApplyRenameLists(rule.formatNameRenameFrom, rule.formatNameRenameTo, name);
   TrimInPlace(name);
   return name;
 }

@@ -25,32 +25,33 @@ NormalizedProgram Normalize(const ProgramCase& c, const RuleSection* rule = null
                           rule);
 }
 
+const ProgramCase kPrograms[] = {
+    {"Foo 2019 (64-bit) Trial", "", "", "", "Foo", ""},
+    {"Foo Pro v12.1", "", "", "", "Foo Pro", "12.1"},
+    {"Foo 2.0 Beta 3", "", "", "", "Foo", "2.0 Beta3"},
+    {"Foo", "1.0 RC1", "", "", "Foo", "1.0 RC1"},
+    {"Foo Alpha", "3.1", "", "", "Foo", "3.1 Alpha"},
+    {"Java(TM) 6 Update 31", "6.0.310", "", "", "Java(TM)", "6.0.310"},
+    {"Java 8 Update 401 (64-bit)", "8.0.4010.7", "", "", "Java", "8.0.4010.7"},
+    {"Foo USB 3.0 Driver 2.1", "", "", "", "Foo USB 3.0 Driver", "2.1"},
+    {"Foo USB2.0 Hub", "1.5", "", "", "Foo USB2.0 Hub", "1.5"},
+    {"Foo 802.11n Adapter 1.5", "", "", "", "Foo 802.11n Adapter", "1.5"},
+    {"(RLE) Foo 1.2", "", "", "", "Foo", "1.2"},
+    {"", "1.0", "", "", "", "1.0"},
+    {"Foo", "12", "", "", "Foo", "12"},
+    {"Foo", "123", "", "", "Foo", ""},
+    {"Foo", "5, 0, 1", "", "", "Foo", "5.0.1"},
+    {"Foo 1.2 for Mac 3.4", "", "", "", "Foo for Mac 3.4", "1.2"},
+    {"ElevenClock version 3.3.2", "3.3.2", "", "", "ElevenClock", "3.3.2"},
+    {"OpenOffice 4.1.11", "4.111.9808", "", "", "OpenOffice", "4.1.11"},
+    {"Foo Build 12 Pro", "", "", "", "Foo Pro", ""},
+    {"Foo 7", "1.7", "7.2.1", "", "Foo", "7.2.1"},
+    {"Foo rev", "", "", "", "Foo", ""},
+    {"Foo - English", "2.0", "", "", "Foo", "2.0"},
+};
+
 TEST(NormalizeProgramTest, ReducesNamesAndVersions) {
-  const ProgramCase cases[] = {
-      {"Foo 2019 (64-bit) Trial", "", "", "", "Foo", ""},
-      {"Foo Pro v12.1", "", "", "", "Foo Pro", "12.1"},
-      {"Foo 2.0 Beta 3", "", "", "", "Foo", "2.0 Beta3"},
-      {"Foo", "1.0 RC1", "", "", "Foo", "1.0 RC1"},
-      {"Foo Alpha", "3.1", "", "", "Foo", "3.1 Alpha"},
-      {"Java(TM) 6 Update 31", "6.0.310", "", "", "Java(TM)", "6.0.310"},
-      {"Java 8 Update 401 (64-bit)", "8.0.4010.7", "", "", "Java", "8.0.4010.7"},
-      {"Foo USB 3.0 Driver 2.1", "", "", "", "Foo USB 3.0 Driver", "2.1"},
-      {"Foo USB2.0 Hub", "1.5", "", "", "Foo USB2.0 Hub", "1.5"},
-      {"Foo 802.11n Adapter 1.5", "", "", "", "Foo 802.11n Adapter", "1.5"},
-      {"(RLE) Foo 1.2", "", "", "", "Foo", "1.2"},
-      {"", "1.0", "", "", "", "1.0"},
-      {"Foo", "12", "", "", "Foo", "12"},
-      {"Foo", "123", "", "", "Foo", ""},
-      {"Foo", "5, 0, 1", "", "", "Foo", "5.0.1"},
-      {"Foo 1.2 for Mac 3.4", "", "", "", "Foo for Mac 3.4", "1.2"},
-      {"ElevenClock version 3.3.2", "3.3.2", "", "", "ElevenClock", "3.3.2"},
-      {"OpenOffice 4.1.11", "4.111.9808", "", "", "OpenOffice", "4.1.11"},
-      {"Foo Build 12 Pro", "", "", "", "Foo Pro", ""},
-      {"Foo 7", "1.7", "7.2.1", "", "Foo", "7.2.1"},
-      {"Foo rev", "", "", "", "Foo", ""},
-      {"Foo - English", "2.0", "", "", "Foo", "2.0"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kPrograms) {
     const NormalizedProgram out = Normalize(c);
     EXPECT_EQ(out.name, U(c.name)) << c.displayName << " / " << c.displayVersion;
     EXPECT_EQ(out.version, U(c.version)) << c.displayName << " / " << c.displayVersion;
@@ -83,21 +84,16 @@ TEST(NormalizeProgramTest, EveryCallStartsFromAClearNormalizer) {
 }
 
 TEST(NormalizeProgramTest, SerialisesCallsFromSeveralThreads) {
-  const ProgramCase programs[] = {
-      {"Foo 2.0 Beta 3", "", "", "", "Foo", "2.0 Beta3"},
-      {"Foo USB 3.0 Driver 2.1", "", "", "", "Foo USB 3.0 Driver", "2.1"},
-      {"Foo 802.11n Adapter 1.5", "", "", "", "Foo 802.11n Adapter", "1.5"},
-      {"Foo", "1.0 RC1", "", "", "Foo", "1.0 RC1"},
-  };
+  const std::size_t count = std::size(kPrograms);
   std::atomic<int> wrong{0};
-  auto work = [&](int offset) {
-    for (int i = 0; i < 2000; ++i) {
-      const auto& c = programs[(i + offset) % 4];
+  auto work = [&](std::size_t offset) {
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const auto& c = kPrograms[(i + offset) % count];
       const auto out = Normalize(c);
       if (out.name != U(c.name) || out.version != U(c.version)) ++wrong;
     }
   };
-  std::thread a(work, 0), b(work, 1), d(work, 2);
+  std::thread a(work, 0), b(work, 5), d(work, 11);
   a.join();
   b.join();
   d.join();

@@ -102,22 +102,8 @@ class VersionRemover {
       }
       return Outcome::Removed;
     }
-    if (n >= 3 && At(s_, n - 3, u" CS")) {
-      if (atEnd) {
-        Delete(s_, n - 3, len_ + 3);
-      } else if (next == ' ') {
-        DeleteAndCut(n - 2, len_ + 3, n - 3, MayCut(after));
-      }
-      return Outcome::Removed;
-    }
-    if (n >= 2 && At(s_, n - 2, u" 0")) {
-      if (atEnd) {
-        Delete(s_, n - 2, len_ + 2);
-      } else if (next == ' ') {
-        DeleteAndCut(n - 1, len_ + 2, n - 2, MayCut(after));
-      }
-      return Outcome::Removed;
-    }
+    if (n >= 3 && At(s_, n - 3, u" CS")) return DeleteWithWord(n, 3, atEnd, next);  // "Foo CS6"
+    if (n >= 2 && At(s_, n - 2, u" 0")) return DeleteWithWord(n, 2, atEnd, next);   // "Foo 05"
     if (n >= 4 && (At(s_, n - 3, u" V.") || At(s_, n - 3, u" v.")))
       return DeleteWithMarker(n, 3, atEnd, next);
     if (n >= 5 && (At(s_, n - 5, u" Ver.") || At(s_, n - 5, u" ver_")))
@@ -136,6 +122,17 @@ class VersionRemover {
       return Outcome::Removed;
     }
     return Outcome::NotRemoved;
+  }
+
+  // " CS6", " 05": the word before the number goes with it; before a space, the word (without
+  // its space), the number and that space go, and the name is cut at the word.
+  Outcome DeleteWithWord(std::size_t n, std::size_t wordLength, bool atEnd, int next) {
+    if (atEnd) {
+      Delete(s_, n - wordLength, len_ + wordLength);
+    } else if (next == ' ') {
+      DeleteAndCut(n - wordLength + 1, len_ + wordLength, n - wordLength, MayCut(n + len_));
+    }
+    return Outcome::Removed;
   }
 
   // " V.12", " Ver.12": the marker and the number go, unless a digit follows.

@@ -21,10 +21,18 @@ constexpr std::size_t kWebAnswerLimit = 64u << 10;
 constexpr std::size_t kRuleFileLimit = 16u << 20;
 constexpr int kConnectTimeoutMs = 15000;
 
-std::mutex g_mutex;  // guards the three process-wide objects below
-std::shared_ptr<const RuleSet> g_rules = std::make_shared<RuleSet>();
-std::function<Text()> g_serviceUrl;
-std::function<void(const Text&)> g_notice;
+// The process-wide rule set and the two hooks, behind one mutex.
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<const RuleSet> rules = std::make_shared<RuleSet>();
+  std::function<Text()> serviceUrl;
+  std::function<void(const Text&)> notice;
+};
+
+Shared& State() {
+  static Shared state;
+  return state;
+}
 
 void DefaultNotice(const Text& message) {
   std::fprintf(stderr, "velquist: %s\n", Utf16ToUtf8(message).c_str());
@@ -132,8 +140,8 @@ void SaveDownloadedRuleFile(const std::string& body) {
   if (!path.empty() && WriteFileAtomically(path, body)) return;
   std::function<void(const Text&)> notice;
   {
-    std::lock_guard lock(g_mutex);
-    notice = g_notice;
+    std::lock_guard lock(State().mutex);
+    notice = State().notice;
   }
   const Text message = u"Cannot save the rule file \"" + PathText(path) + u"\".";
   if (notice) {
@@ -162,6 +170,16 @@ const RuleSection* RuleSet::FirstOccurringIn(TextView lowerText) const {
   return nullptr;
 }
 
+void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text) {
+  if (from.empty() || from.size() != to.size()) return;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    if (EqualsNoCase(from[k], text)) {
+      text = to[k];
+      return;
+    }
+  }
+}
+
 RuleSet ReadRuleSet(const IniFile& ini) {
   std::vector<RuleSection> sections;
   for (const Text& name : ini.SectionNames(8449)) sections.push_back(ReadSection(ini, name));
@@ -175,14 +193,14 @@ std::optional<RuleSet> ReadRuleFile(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<const RuleSet> CurrentRuleSet() {
-  std::lock_guard lock(g_mutex);
-  return g_rules;
+  std::lock_guard lock(State().mutex);
+  return State().rules;
 }
 
 void ReplaceRuleSet(RuleSet rules) {
   auto fresh = std::make_shared<const RuleSet>(std::move(rules));
-  std::lock_guard lock(g_mutex);
-  g_rules = std::move(fresh);
+  std::lock_guard lock(State().mutex);
+  State().rules = std::move(fresh);
 }
 
 std::filesystem::path RuleFilePath() {
@@ -231,22 +249,22 @@ void LoadRuleFile() {
 }
 
 void SetServiceUrlSource(std::function<Text()> source) {
-  std::lock_guard lock(g_mutex);
-  g_serviceUrl = std::move(source);
+  std::lock_guard lock(State().mutex);
+  State().serviceUrl = std::move(source);
 }
 
 Text ServiceBaseUrl() {
   std::function<Text()> source;
   {
-    std::lock_guard lock(g_mutex);
-    source = g_serviceUrl;
+    std::lock_guard lock(State().mutex);
+    source = State().serviceUrl;
   }
   return source ? source() : Text(kDefaultServiceUrl);
 }
 
 void SetRuleFileNotice(std::function<void(const Text& message)> notice) {
-  std::lock_guard lock(g_mutex);
-  g_notice = std::move(notice);
+  std::lock_guard lock(State().mutex);
+  State().notice = std::move(notice);
 }
 
 }  // namespace vq

@@ -54,6 +54,11 @@ class RuleSet {
   std::vector<Text> lowerNames_;
 };
 
+// The rename keys ("formatNameRenameFrom"/"To", "formatVersionReviseFrom"/"To"): when both lists
+// have the same non-zero length, the first entry of `from` that equals the whole `text`, case
+// ignored, replaces it by the entry of `to` at the same place.
+void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text);
+
 // Reads every section of a parsed rule file, with the read buffers and defaults of each key.
 RuleSet ReadRuleSet(const IniFile& ini);
 // Empty when the file cannot be read.

@@ -58,16 +58,7 @@ Text BuildVersionText(const NameNormalizer& nn) {
 
 Text ApplyVersionRules(const NameNormalizer& nn, const RuleSection& rule, TextView version) {
   Text out(version);
-  const auto& from = rule.formatVersionReviseFrom;
-  const auto& to = rule.formatVersionReviseTo;
-  if (!from.empty() && from.size() == to.size()) {
-    for (std::size_t k = 0; k < from.size(); ++k) {
-      if (EqualsNoCase(from[k], out)) {
-        out = to[k];
-        break;
-      }
-    }
-  }
+  ApplyRenameLists(rule.formatVersionReviseFrom, rule.formatVersionReviseTo, out);
   if (!rule.regValueAsVer.empty()) {
     const Text value = ReadRegValueAsVer(rule.regValueAsVer);
     if (!value.empty()) {
