@@ -12,7 +12,7 @@ struct RuleSection;
 // Normalises one program with the process-wide NameNormalizer. The version texts of `input`
 // may lose a pre-release tag. Does nothing when `input` or `output` is null. Calls from
 // several threads are serialised; `trace` sees the working name after every step that
-// changed it.
+// changed it (it runs under the same lock, so it must not normalise in turn).
 void NormalizeProgram(InputBlock* input, const RuleSection* rule, NormalizedProgram* output,
                       const NormalizeTrace* trace = nullptr);
 
