@@ -1,0 +1,255 @@
+#include "matching/rule_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "matching/ini_file.h"
+#include "matching/text_edit.h"
+#include "platform/codepage.h"
+#include "platform/platform.h"
+#include "settings/settings_keys.h"
+
+namespace vq {
+namespace {
+
+constexpr std::size_t kWebAnswerLimit = 64u << 10;
+constexpr std::size_t kRuleFileLimit = 16u << 20;
+constexpr int kConnectTimeoutMs = 15000;
+
+// The process-wide rule set and the two hooks, behind one mutex.
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<const RuleSet> rules = std::make_shared<RuleSet>();
+  std::function<void(const Text&)> notice;
+};
+
+Shared& State() {
+  static Shared state;
+  return state;
+}
+
+void DefaultNotice(const Text& message) {
+  std::fprintf(stderr, "velquist: %s\n", Utf16ToUtf8(message).c_str());
+}
+
+bool ReadFlag(const IniFile& ini, TextView section, TextView key, TextView defaultValue) {
+  return ParseLeadingInt(ini.GetString(section, key, defaultValue, 5)) != 0;
+}
+
+// Exactly four digits 1..4 (repeats allowed); anything else is no order at all.
+std::vector<int> ParseFindVerOrder(TextView value) {
+  std::vector<int> order;
+  if (value.size() != 4) return order;
+  for (char16_t c : value) {
+    if (c < u'1' || c > u'4') return {};
+    order.push_back(c - u'0');
+  }
+  return order;
+}
+
+RuleSection ReadSection(const IniFile& ini, const Text& section) {
+  auto text = [&](TextView key, std::size_t buffer) { return ini.GetString(section, key, u"", buffer); };
+  auto list = [&](TextView key) { return SplitList(text(key, 260)); };
+
+  RuleSection r;
+  r.sectionName = section;
+  r.alias = list(u"alias");
+  r.hasAlias = !r.alias.empty();
+  r.exclude = list(u"exclude");
+  r.hasExclude = !r.exclude.empty();
+  r.name = text(u"name", 64);
+  r.delVerAfter = ReadFlag(ini, section, u"delVerAfter", u"1");
+  r.specialDelWith = list(u"specialDelWith");
+  r.specialDelAfter = list(u"specialDelAfter");
+  r.specialReplaceWithLast = list(u"specialReplaceWithLast");
+  r.specialKeep = list(u"specialKeep");
+  r.noDelBigVer = ReadFlag(ini, section, u"NoDelBigVer", u"0");
+  r.findVerOrder = ParseFindVerOrder(text(u"findVerOrder", 20));
+  r.formatNameRenameFrom = list(u"formatNameRenameFrom");
+  r.formatNameRenameTo = list(u"formatNameRenameTo");
+  r.formatVersionReviseFrom = list(u"formatVersionReviseFrom");
+  r.formatVersionReviseTo = list(u"formatVersionReviseTo");
+  r.useNormFileVer = ReadFlag(ini, section, u"useNormFileVer", u"0");
+  r.regValueAsVer = text(u"regValueAsVer", 260);
+  r.reserveExe = text(u"reserveExe", 260);
+  return r;
+}
+
+// Only http and https addresses with a host (and a valid port, when one is given) can be split
+// into server, port and path; spaces and control characters make an address unusable.
+bool IsFetchableUrl(TextView url) {
+  std::size_t hostStart;
+  if (FindNoCase(url, u"http://") == 0) {
+    hostStart = 7;
+  } else if (FindNoCase(url, u"https://") == 0) {
+    hostStart = 8;
+  } else {
+    return false;
+  }
+  for (char16_t c : url)
+    if (c <= 0x20 || c == 0x7F) return false;
+  const std::size_t authorityEnd = std::min(url.find_first_of(u"/?#", hostStart), url.size());
+  const TextView authority = url.substr(hostStart, authorityEnd - hostStart);
+  TextView host = authority, rest;
+  if (authority.starts_with(u'[')) {
+    const std::size_t close = authority.find(u']');
+    if (close == TextView::npos || close < 2) return false;
+    host = authority.substr(0, close + 1);
+    rest = authority.substr(close + 1);
+  } else if (const std::size_t colon = authority.find(u':'); colon != TextView::npos) {
+    host = authority.substr(0, colon);
+    rest = authority.substr(colon);
+  }
+  if (host.empty() || host.find(u'@') != TextView::npos) return false;
+  if (rest.empty()) return true;
+  if (rest[0] != u':' || rest.size() < 2 || rest.size() > 6) return false;
+  std::size_t end = 0;
+  const int port = ParseDigitRun(rest, 1, &end);
+  return end == rest.size() && port >= 1 && port <= 65535;
+}
+
+// A value from the rule file goes into the query as data, never as more of the address.
+Text PercentEncode(TextView value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text out;
+  for (unsigned char b : Utf16ToUtf8(value)) {
+    if (IsAsciiLetter(b) || IsDigit(b) || b == '-' || b == '.' || b == '_' || b == '~') {
+      out.push_back(b);
+    } else {
+      out.push_back(u'%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
+Text PathText(const std::filesystem::path& path) {
+  const auto s = path.u16string();
+  return Text(s.begin(), s.end());
+}
+
+void SaveDownloadedRuleFile(const std::string& body) {
+  const auto path = RuleFilePath();
+  if (!path.empty() && WriteFileAtomically(path, body)) return;
+  std::function<void(const Text&)> notice;
+  {
+    std::lock_guard lock(State().mutex);
+    notice = State().notice;
+  }
+  const Text message = u"Cannot save the rule file \"" + PathText(path) + u"\".";
+  if (notice) {
+    notice(message);
+  } else {
+    DefaultNotice(message);
+  }
+}
+
+bool FileExists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+RuleSet::RuleSet(std::vector<RuleSection> sections) : sections_(std::move(sections)) {
+  lowerNames_.reserve(sections_.size());
+  for (const RuleSection& r : sections_) lowerNames_.push_back(ToLower(r.sectionName));
+}
+
+const RuleSection* RuleSet::FirstOccurringIn(TextView lowerText) const {
+  const edit::PairFilter filter(lowerText);
+  for (std::size_t i = 0; i < sections_.size(); ++i)
+    if (filter.MayOccur(lowerNames_[i]) && lowerText.find(lowerNames_[i]) != TextView::npos) return &sections_[i];
+  return nullptr;
+}
+
+void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text) {
+  if (from.empty() || from.size() != to.size()) return;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    if (EqualsNoCase(from[k], text)) {
+      text = to[k];
+      return;
+    }
+  }
+}
+
+RuleSet ReadRuleSet(const IniFile& ini) {
+  std::vector<RuleSection> sections;
+  for (const Text& name : ini.SectionNames(8449)) sections.push_back(ReadSection(ini, name));
+  return RuleSet(std::move(sections));
+}
+
+std::optional<RuleSet> ReadRuleFile(const std::filesystem::path& path) {
+  auto ini = IniFile::Read(path);
+  if (!ini) return std::nullopt;
+  return ReadRuleSet(*ini);
+}
+
+std::shared_ptr<const RuleSet> CurrentRuleSet() {
+  std::lock_guard lock(State().mutex);
+  return State().rules;
+}
+
+void ReplaceRuleSet(RuleSet rules) {
+  auto fresh = std::make_shared<const RuleSet>(std::move(rules));
+  std::lock_guard lock(State().mutex);
+  State().rules = std::move(fresh);
+}
+
+std::filesystem::path RuleFilePath() {
+  AppPaths* paths = CurrentPlatform().paths;
+  if (!paths) return {};
+  const auto folder = paths->RuleFolder();
+  if (folder.empty()) return {};
+  return folder / "data" / "rule.ini";
+}
+
+Text FetchUrl(TextView url, FetchMode mode) {
+  if (!IsFetchableUrl(url)) return {};
+  Http* http = CurrentPlatform().http;
+  if (!http) return {};
+  HttpOptions options;
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.maxBodyBytes = mode == FetchMode::Web ? kWebAnswerLimit : kRuleFileLimit;
+  const HttpResponse response = http->Get(ToNarrow(url), options);
+  if (!response.Ok()) return {};
+  if (mode == FetchMode::Web) {
+    // The answer is plain ASCII; what the narrow code page lacks is replaced on the way.
+    return FromNarrow(ToNarrow(Utf8ToUtf16(response.body)));
+  }
+  SaveDownloadedRuleFile(response.body);
+  return {};
+}
+
+void LoadRuleFile() {
+  const auto path = RuleFilePath();
+  if (path.empty()) return;
+
+  Text address = ServiceBaseUrl() + u"ini_request.php";
+  if (FileExists(path)) {
+    Text version = u"0";
+    if (auto ini = IniFile::Read(path)) version = ini->GetString(u"-SelfInfo-", u"ver", u"0", 30);
+    address += u"?v=" + PercentEncode(version);
+  }
+
+  // "url=" alone: no newer file. Otherwise the address follows the first four characters.
+  const Text answer = FetchUrl(address, FetchMode::Web);
+  if (!answer.empty() && answer != u"url=")
+    FetchUrl(answer.size() > 4 ? TextView(answer).substr(4) : TextView(), FetchMode::Ini);
+
+  if (!FileExists(path)) return;
+  if (auto rules = ReadRuleFile(path)) ReplaceRuleSet(std::move(*rules));
+}
+
+void SetRuleFileNotice(std::function<void(const Text& message)> notice) {
+  std::lock_guard lock(State().mutex);
+  State().notice = std::move(notice);
+}
+
+}  // namespace vq

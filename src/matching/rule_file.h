@@ -1,0 +1,93 @@
+// The rule file: per-program corrections for matching, one INI section per rule, kept as
+// "data/rule.ini" in the rule folder of the platform and refreshed from the update service.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/text.h"
+
+namespace vq {
+
+class IniFile;
+
+// One section of the rule file. Lists keep their empty items ("a|" is "a" and "").
+struct RuleSection {
+  Text sectionName;
+  bool hasAlias = false;  // "alias" is not empty
+  std::vector<Text> alias;
+  bool hasExclude = false;  // "exclude" is not empty
+  std::vector<Text> exclude;
+  Text name;
+  bool delVerAfter = true;
+  std::vector<Text> specialDelWith;
+  std::vector<Text> specialDelAfter;
+  std::vector<Text> specialReplaceWithLast;
+  std::vector<Text> specialKeep;
+  bool noDelBigVer = false;
+  std::vector<int> findVerOrder;  // four integers 1..4, or empty
+  std::vector<Text> formatNameRenameFrom;
+  std::vector<Text> formatNameRenameTo;
+  std::vector<Text> formatVersionReviseFrom;
+  std::vector<Text> formatVersionReviseTo;
+  bool useNormFileVer = false;
+  Text regValueAsVer;  // "root|key path|value name"
+  Text reserveExe;
+};
+
+// The rules in file order, with their lower-cased section names for the lookup.
+class RuleSet {
+ public:
+  RuleSet() = default;
+  explicit RuleSet(std::vector<RuleSection> sections);
+
+  const std::vector<RuleSection>& sections() const { return sections_; }
+  std::size_t size() const { return sections_.size(); }
+  // The first section whose lower-cased name occurs in `lowerText`; null when none does.
+  const RuleSection* FirstOccurringIn(TextView lowerText) const;
+
+ private:
+  std::vector<RuleSection> sections_;
+  std::vector<Text> lowerNames_;
+};
+
+// The rename keys ("formatNameRenameFrom"/"To", "formatVersionReviseFrom"/"To"): when both lists
+// have the same non-zero length, the first entry of `from` that equals the whole `text`, case
+// ignored, replaces it by the entry of `to` at the same place.
+void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text);
+
+// Reads every section of a parsed rule file, with the read buffers and defaults of each key.
+RuleSet ReadRuleSet(const IniFile& ini);
+// Empty when the file cannot be read.
+std::optional<RuleSet> ReadRuleFile(const std::filesystem::path& path);
+
+// The process-wide rule set: empty until the first load, then replaced whole by each load.
+// Holders of the pointer keep the set they took alive.
+std::shared_ptr<const RuleSet> CurrentRuleSet();
+void ReplaceRuleSet(RuleSet rules);
+
+// "data/rule.ini" in the platform's rule folder; empty when that folder is unknown.
+std::filesystem::path RuleFilePath();
+
+enum class FetchMode {
+  Web,  // the answer is returned as text
+  Ini,  // the answer replaces the rule file; the result is empty
+};
+
+// One GET request. Any failure (an address that is not http(s), no answer, a status other
+// than 200) gives the empty text. In Ini mode the rule file is replaced only by a complete
+// answer, atomically; a failed write goes to the rule-file notice and keeps the old file.
+Text FetchUrl(TextView url, FetchMode mode);
+
+// Offers the service our rule file's version, downloads a newer file when one is offered, and
+// loads the file into the process-wide rule set. Without a file the rule set stays as it was.
+void LoadRuleFile();
+
+// The one failure the rule download shows to the user: the downloaded file cannot be saved.
+// The default writes one line on stderr; the Windows front end installs its message box.
+void SetRuleFileNotice(std::function<void(const Text& message)> notice);
+
+}  // namespace vq

@@ -1,0 +1,251 @@
+#include "matching/rule_file.h"
+#include "settings/settings_keys.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "matching/find_rule.h"
+#include "matching/ini_file.h"
+#include "platform/codepage.h"
+#include "platform/fake/fake_platform.h"
+#include "support/temp_dir.h"
+
+namespace vq {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+RuleSet Rules(const std::string& ini) { return ReadRuleSet(IniFile::Parse(ini)); }
+
+TEST(ReadRuleSetTest, AbsentKeysTakeTheirDefaults) {
+  const RuleSet rules = Rules("[Foo]\n");
+  ASSERT_EQ(rules.size(), 1u);
+  const RuleSection& r = rules.sections()[0];
+  EXPECT_EQ(r.sectionName, u"Foo");
+  EXPECT_FALSE(r.hasAlias);
+  EXPECT_FALSE(r.hasExclude);
+  EXPECT_TRUE(r.delVerAfter);
+  EXPECT_FALSE(r.noDelBigVer);
+  EXPECT_FALSE(r.useNormFileVer);
+  EXPECT_THAT(r.findVerOrder, IsEmpty());
+  EXPECT_THAT(r.specialKeep, IsEmpty());
+  EXPECT_EQ(r.name, u"");
+}
+
+TEST(ReadRuleSetTest, ReadsEveryKeyWithItsBuffer) {
+  const RuleSet rules = Rules(
+      "[-SelfInfo-]\nver=12\n"
+      "[Foo]\n"
+      "alias=Foo|\nexclude=Lite\nname=" + std::string(70, 'n') + "\n"
+      "delVerAfter=0\nspecialDelWith=a|b\nspecialDelAfter=c\nspecialReplaceWithLast=-|| \n"
+      "specialKeep=Demo\nNoDelBigVer=1\nfindVerOrder=4321\nformatNameRenameFrom=x\n"
+      "formatNameRenameTo=y\nformatVersionReviseFrom=1\nformatVersionReviseTo=2\nuseNormFileVer=7\n"
+      "regValueAsVer=HKEY_LOCAL_MACHINE|Software\\Foo|Ver\nreserveExe=bin\\foo.exe\n");
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules.sections()[0].sectionName, u"-SelfInfo-");  // also an ordinary rule
+  const RuleSection& r = rules.sections()[1];
+  EXPECT_TRUE(r.hasAlias);
+  EXPECT_THAT(r.alias, ElementsAre(u"Foo", u""));
+  EXPECT_TRUE(r.hasExclude);
+  EXPECT_THAT(r.exclude, ElementsAre(u"Lite"));
+  EXPECT_EQ(r.name, Text(63, u'n'));
+  EXPECT_FALSE(r.delVerAfter);
+  EXPECT_THAT(r.specialDelWith, ElementsAre(u"a", u"b"));
+  EXPECT_THAT(r.specialDelAfter, ElementsAre(u"c"));
+  EXPECT_THAT(r.specialReplaceWithLast, ElementsAre(u"-", u"", u""));  // the value is trimmed
+  EXPECT_THAT(r.specialKeep, ElementsAre(u"Demo"));
+  EXPECT_TRUE(r.noDelBigVer);
+  EXPECT_THAT(r.findVerOrder, ElementsAre(4, 3, 2, 1));
+  EXPECT_THAT(r.formatNameRenameFrom, ElementsAre(u"x"));
+  EXPECT_THAT(r.formatNameRenameTo, ElementsAre(u"y"));
+  EXPECT_THAT(r.formatVersionReviseFrom, ElementsAre(u"1"));
+  EXPECT_THAT(r.formatVersionReviseTo, ElementsAre(u"2"));
+  EXPECT_TRUE(r.useNormFileVer);
+  EXPECT_EQ(r.regValueAsVer, u"HKEY_LOCAL_MACHINE|Software\\Foo|Ver");
+  EXPECT_EQ(r.reserveExe, u"bin\\foo.exe");
+}
+
+TEST(ReadRuleSetTest, FlagsAndSourceOrdersAreParsedStrictly) {
+  struct Case {
+    const char* value;
+    bool flag;
+    std::vector<int> order;
+  } cases[] = {
+      {"1234", true, {1, 2, 3, 4}},
+      {"1123", true, {1, 1, 2, 3}},
+      {"12345", true, {}},
+      {"4,3,2,1", true, {}},
+      {"1205", true, {}},
+      {"", false, {}},
+      {"0", false, {}},
+      {"00001", false, {}},  // the flag's buffer keeps "0000"
+      {"abc", false, {}},
+      {"-1", true, {}},
+      {"+2x", true, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string v = c.value;
+    const RuleSet rules = Rules("[Foo]\ndelVerAfter=" + v + "\nNoDelBigVer=" + v + "\nfindVerOrder=" + v + "\n");
+    const RuleSection& r = rules.sections()[0];
+    EXPECT_EQ(r.delVerAfter, c.flag) << c.value;
+    EXPECT_EQ(r.noDelBigVer, c.flag) << c.value;
+    EXPECT_EQ(r.findVerOrder, c.order) << c.value;
+  }
+}
+
+TEST(FindRuleTest, TakesTheFirstSectionWhoseNameOccursInTheTexts) {
+  const RuleSet rules = Rules("[-SelfInfo-]\n[Foo Pro]\n[foo]\n[2.0-beta]\n[\xC3\x89" "diteur]\n");
+  auto find = [&](const char* name, const char* version = "") -> Text {
+    const RuleSection* r = FindRule(rules, U(name), U(version), u"", u"");
+    return r ? r->sectionName : Text(u"(none)");
+  };
+  EXPECT_EQ(find("FOO PRO 7"), u"Foo Pro");
+  EXPECT_EQ(find("Foo Lite"), u"foo");
+  EXPECT_EQ(find("Bar", "2.0-Beta"), u"2.0-beta");
+  EXPECT_EQ(find("Bar 2.0", "beta"), u"2.0-beta");  // the texts are joined by "-"
+  EXPECT_EQ(find("Bar"), u"(none)");
+  EXPECT_EQ(find("my-selfinfo-tool"), u"-SelfInfo-");
+  EXPECT_EQ(find("\xC3\xA9" "diteur"), U("\xC3\x89" "diteur"));
+  EXPECT_EQ(FindRule(RuleSet(), u"Foo", u"", u"", u""), nullptr);
+}
+
+TEST(FindRuleTest, TheCurrentSetStaysAliveWithTheFoundRule) {
+  ReplaceRuleSet(Rules("[Foo]\nname=Kept\n"));
+  auto rule = FindRule(u"Foo", u"", u"", u"");
+  ReplaceRuleSet(RuleSet());
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->name, u"Kept");
+  EXPECT_EQ(FindRule(u"Foo", u"", u"", u""), nullptr);
+}
+
+class LoadRuleFileTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kOffer = "http://127.0.0.1:8660/ini_request.php";
+
+  LoadRuleFileTest() {
+    platform.paths.SetRoot(dir.path());
+    ReplaceRuleSet(Rules("[Previous]\n"));
+  }
+  ~LoadRuleFileTest() override {
+    ReplaceRuleSet(RuleSet());
+    SetRuleFileNotice({});
+  }
+
+  std::filesystem::path RulePath() const { return dir.path() / "program" / "data" / "rule.ini"; }
+  void WriteRuleFile(const std::string& text) { ASSERT_TRUE(WriteFileAtomically(RulePath(), text)); }
+  std::string RuleFileText() const { return ReadFileBytes(RulePath()).value_or("(none)"); }
+  std::vector<Text> LoadedSections() const {
+    std::vector<Text> names;
+    for (const auto& r : CurrentRuleSet()->sections()) names.push_back(r.sectionName);
+    return names;
+  }
+  std::vector<std::string> RequestedUrls() const {
+    std::vector<std::string> urls;
+    for (const auto& r : platform.http.requests()) urls.push_back(r.url);
+    return urls;
+  }
+
+  testing::TempDir dir;
+  FakePlatform platform;
+};
+
+TEST_F(LoadRuleFileTest, WithoutAFileTheOfferCarriesNoVersionAndTheSetStays) {
+  platform.http.Serve(kOffer, "url=");
+  LoadRuleFile();
+  EXPECT_THAT(RequestedUrls(), ElementsAre(kOffer));
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
+}
+
+TEST_F(LoadRuleFileTest, NoNewerFileLoadsTheOneThereIs) {
+  WriteRuleFile("[-SelfInfo-]\nver=3.1\n[Foo]\n");
+  platform.http.Serve(std::string(kOffer) + "?v=3.1", "url=");
+  LoadRuleFile();
+  EXPECT_THAT(RequestedUrls(), ElementsAre(std::string(kOffer) + "?v=3.1"));
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"-SelfInfo-", u"Foo"));
+}
+
+TEST_F(LoadRuleFileTest, AFileWithoutVersionOffersZero) {
+  WriteRuleFile("[Foo]\n");
+  LoadRuleFile();  // no answer at all
+  EXPECT_THAT(RequestedUrls(), ElementsAre(std::string(kOffer) + "?v=0"));
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Foo"));
+}
+
+TEST_F(LoadRuleFileTest, AnOfferedFileReplacesTheOldOne) {
+  WriteRuleFile("[-SelfInfo-]\nver=1\n[Old]\n");
+  platform.http.Serve(std::string(kOffer) + "?v=1", "url=http://files.example/rule-2.ini");
+  platform.http.Serve("http://files.example/rule-2.ini", "[-SelfInfo-]\nver=2\n[New]\n");
+  LoadRuleFile();
+  EXPECT_THAT(RequestedUrls(), ElementsAre(std::string(kOffer) + "?v=1", "http://files.example/rule-2.ini"));
+  EXPECT_EQ(RuleFileText(), "[-SelfInfo-]\nver=2\n[New]\n");
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"-SelfInfo-", u"New"));
+}
+
+TEST_F(LoadRuleFileTest, AFailedDownloadLeavesTheOldFile) {
+  WriteRuleFile("[Old]\n");
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=http://files.example/rule.ini");
+  platform.http.Serve("http://files.example/rule.ini", "[Half", 500);
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), "[Old]\n");
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Old"));
+
+  platform.http.SetHandler([](const HttpRequestRecord&) { return HttpResponse{false, 0, "[Broken"}; });
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=http://files.example/other.ini");
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), "[Old]\n");
+}
+
+TEST_F(LoadRuleFileTest, TheFirstDownloadCreatesTheDataFolder) {
+  platform.http.Serve(kOffer, "url=https://files.example/rule.ini");
+  platform.http.Serve("https://files.example/rule.ini", "[New]\n");
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), "[New]\n");
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"New"));
+}
+
+TEST_F(LoadRuleFileTest, OnlyWebAddressesAreFetched) {
+  for (const char* answer : {"url=file:///etc/passwd", "url=ftp://x/rule.ini", "u", "url=http://", "url=http:// x/",
+                             "url=http://x:99999/r", "url=http://user@x/r"}) {
+    platform.http.Serve(kOffer, answer);
+    LoadRuleFile();
+  }
+  EXPECT_EQ(RequestedUrls().size(), 7u);  // the offers only
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
+}
+
+TEST_F(LoadRuleFileTest, TheServiceAddressAndTheVersionAreSetApart) {
+  settings::WriteText(settings::kServiceUrl, u"https://rules.example/svc/");
+  WriteRuleFile("[-SelfInfo-]\nver=1 2&x=y\n");
+  LoadRuleFile();
+  EXPECT_THAT(RequestedUrls(), ElementsAre("https://rules.example/svc/ini_request.php?v=1%202%26x%3Dy"));
+}
+
+TEST_F(LoadRuleFileTest, AFileThatCannotBeSavedIsReported) {
+  // A file where the data folder belongs makes the rule file impossible to write.
+  std::filesystem::create_directories(dir.path() / "program");
+  std::ofstream(dir.path() / "program" / "data") << "in the way";
+  std::vector<Text> notices;
+  SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
+  platform.http.Serve(kOffer, "url=http://files.example/rule.ini");
+  platform.http.Serve("http://files.example/rule.ini", "[New]\n");
+  LoadRuleFile();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos);
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
+}
+
+TEST_F(LoadRuleFileTest, FetchUrlReturnsTheAnswerAsText) {
+  platform.http.Serve("http://x/a", "url=\xC3\xA9");
+  platform.http.Serve("http://x/missing", "gone", 404);
+  EXPECT_EQ(FetchUrl(u"http://x/a", FetchMode::Web), FromNarrow(ToNarrow(U("url=\xC3\xA9"))));
+  EXPECT_EQ(FetchUrl(u"http://x/missing", FetchMode::Web), u"");
+  EXPECT_EQ(FetchUrl(u"x/a", FetchMode::Web), u"");
+}
+
+}  // namespace
+}  // namespace vq
