@@ -2,6 +2,7 @@
 // front end; tests install fakes (platform/fake). The core never names a backend.
 #pragma once
 
+#include "platform/adapters.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -14,6 +15,7 @@ struct Platform {
   Registry* registry = nullptr;
   Http* http = nullptr;
   AppPaths* paths = nullptr;
+  NetworkAdapters* adapters = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -1,6 +1,7 @@
 // Every platform service as a fake, installed for the lifetime of the object.
 #pragma once
 
+#include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
@@ -17,9 +18,10 @@ class FakePlatform {
   MemoryRegistry registry;
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
+  FakeAdapters adapters;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths}; }
+  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &adapters}; }
   ScopedPlatform scope_;
 };
 
