@@ -11,7 +11,7 @@ if(VELQUIST_SANITIZE)
   set(_velquist_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
 if(VELQUIST_FUZZ_ONLY)
-  set(_velquist_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  set(_velquist_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
 
 # Our own code: warnings are errors; third-party code never gets these flags.

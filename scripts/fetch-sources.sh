@@ -1,75 +1,85 @@
 #!/usr/bin/env bash
-# Fetches Debian source packages and unpacks each into DIR/<pkg> (default:
-# build/windows/third_party/src), for the parts of the Windows build that are compiled from
-# Debian's sources. The machine's apt configuration is left alone: the source list, package
-# lists and cache are private to DIR/.apt, made from the mirrors the machine already uses.
+# Fetches Debian source packages for the Windows build and unpacks them.
 #
-#   scripts/fetch-sources.sh [--into DIR] pkg[=version] ...
+#   scripts/fetch-sources.sh DEST PACKAGE[=VERSION]...
 #
-# Safe to run again: a package already unpacked is not fetched again.
+# Each source package ends up unpacked in DEST/src/PACKAGE. apt works with a private sources
+# list (deb-src entries for Debian bookworm) and private state and cache folders under DEST/apt,
+# so the machine's own apt configuration and state are never read or changed. apt checks every
+# download against the signed archive index. Running the script again does nothing for a package
+# whose requested version is already unpacked.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-into="$root/build/windows/third_party/src"
-if [ "${1:-}" = "--into" ]; then
-  into=$2
-  shift 2
-fi
-[ $# -gt 0 ] || { echo "usage: $0 [--into DIR] pkg[=version] ..." >&2; exit 2; }
+usage() { echo "usage: $0 DEST PACKAGE[=VERSION]..." >&2; exit 2; }
+[ $# -ge 2 ] || usage
 
-wanted=()
-for spec in "$@"; do
-  [ -f "$into/${spec%%=*}/.fetched" ] || wanted+=("$spec")
-done
-[ ${#wanted[@]} -eq 0 ] && exit 0
+dest=$1
+shift
+mkdir -p "$dest"
+dest=$(cd "$dest" && pwd)
 
-state="$into/.apt"
-mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
+mirror=${VELQUIST_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security_mirror=${VELQUIST_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
-# deb-src lines for every "deb" source of the machine, both list formats.
-sources_list() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk '
-      function flush() {
-        if (types ~ /(^| )deb( |$)/ && uris != "" && enabled != "no") {
-          n = split(uris, u, " "); m = split(suites, s, " ")
-          for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
-            printf "deb-src%s %s %s %s\n", (key != "" ? " [signed-by=" key "]" : ""), u[i], s[j], comps
-        }
-        types = uris = suites = comps = key = enabled = ""
-      }
-      /^[[:space:]]*$/ { flush(); next }
-      /^#/ { next }
-      { field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
-        if (field == "types") types = $0; else if (field == "uris") uris = $0
-        else if (field == "suites") suites = $0; else if (field == "components") comps = $0
-        else if (field == "signed-by") key = $0; else if (field == "enabled") enabled = $0 }
-      END { flush() }' "$f"
-  done
+apt_dir=$dest/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$dest/src" "$dest/downloads"
+cat >"$apt_dir/sources.list.new" <<EOF
+deb-src [signed-by=$keyring] $mirror bookworm main
+deb-src [signed-by=$keyring] $mirror bookworm-updates main
+deb-src [signed-by=$keyring] $security_mirror bookworm-security main
+EOF
+mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=/dev/null"
+  -o "Dir::Etc::Preferences=/dev/null"
+  -o "Dir::Etc::PreferencesParts=/dev/null"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+)
+# apt hands downloads to its unprivileged user, which cannot write into a build tree owned by
+# root; as root, download as root into the private folders instead.
+[ "$(id -u)" -ne 0 ] || apt_opts+=(-o "APT::Sandbox::User=root")
+
+updated=0
+update_index() {
+  [ $updated -eq 0 ] || return 0
+  echo "fetch-sources: updating the private source index" >&2
+  apt-get -qq "${apt_opts[@]}" update
+  updated=1
 }
-sources_list | sort -u > "$state/sources.list"
-[ -s "$state/sources.list" ] || { echo "fetch-sources: no Debian mirror in /etc/apt" >&2; exit 1; }
 
-apt_opts=(-o "Dir::Etc::SourceList=$state/sources.list" -o Dir::Etc::SourceParts=/dev/null
-          -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache"
-          -o APT::Sandbox::User=root -qq)
-apt-get "${apt_opts[@]}" update
-
-for spec in "${wanted[@]}"; do
+for spec in "$@"; do
   pkg=${spec%%=*}
-  work="$state/download/$pkg"
-  rm -rf "$work" "$into/$pkg"
-  mkdir -p "$work"
-  (cd "$work" && apt-get "${apt_opts[@]}" source --download-only "$spec")
-  dsc=$(ls "$work"/*.dsc | head -n 1)
-  dpkg-source --no-check -x "$dsc" "$into/$pkg" > /dev/null
-  touch "$into/$pkg/.fetched"
+  version=
+  [ "$spec" = "$pkg" ] || version=${spec#*=}
+  case $pkg in
+    '' | *[!a-z0-9.+-]*) echo "fetch-sources: bad package name '$pkg'" >&2; exit 2 ;;
+  esac
+
+  target=$dest/src/$pkg
+  stamp=$target/.velquist-source
+  if [ -f "$stamp" ] && { [ -z "$version" ] || [ "$(cat "$stamp")" = "$pkg=$version" ]; }; then
+    continue
+  fi
+
+  update_index
+  work=$dest/downloads/$pkg
   rm -rf "$work"
-  echo "fetch-sources: $pkg in $into/$pkg"
+  mkdir -p "$work"
+  echo "fetch-sources: fetching $spec" >&2
+  (cd "$work" && apt-get -qq "${apt_opts[@]}" source --download-only "$spec")
+  dsc=$(find "$work" -maxdepth 1 -name '*.dsc' | head -n 1)
+  [ -n "$dsc" ] || { echo "fetch-sources: no source package for '$spec'" >&2; exit 1; }
+  got=$(sed -n 's/^Version: //p' "$dsc" | head -n 1)
+
+  rm -rf "$target" "$work/unpacked"
+  # apt already checked the files against the signed index.
+  dpkg-source --no-check -x "$dsc" "$work/unpacked" >/dev/null
+  mv "$work/unpacked" "$target"
+  rm -rf "$work"
+  echo "$pkg=${version:-$got}" >"$stamp"
+  echo "fetch-sources: $pkg $got in $target" >&2
 done
