@@ -53,8 +53,3 @@ SOAP_FMAC3 struct SoftListArray* SOAP_FMAC4 soap_in_ArrayOfArrayString(struct so
                                                                         struct SoftListArray* a, const char* type) {
   return soap_in_SoftListArray(soap, tag, a, type);
 }
-
-SOAP_FMAC1 struct SoftListArray* SOAP_FMAC2 soap_instantiate_ArrayOfArrayString(struct soap* soap, int n, const char* type,
-                                                                                 const char* arrayType, size_t* size) {
-  return soap_instantiate_SoftListArray(soap, n, type, arrayType, size);
-}

@@ -1,5 +1,7 @@
 #include "service/soap/comp3_client.h"
 
+#include <cstring>
+
 #include "soapH.h"
 
 namespace vq {
@@ -7,6 +9,8 @@ namespace {
 
 // A hostile or broken service cannot make the client read without end.
 constexpr ULONG64 kMaxAnswerBytes = 64u << 20;
+// The answer may name the namespace on any host.
+constexpr char kAnyServiceNamespace[] = "*/Multual/";
 
 class Context {
  public:
@@ -47,16 +51,17 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
 #ifdef MSG_NOSIGNAL
   soap->socket_flags = MSG_NOSIGNAL;  // a service that hangs up fails the exchange, not the process
 #endif
-  // Declared on the envelope in this order.
-  const Namespace namespaces[] = {
-      {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope", nullptr},
-      {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding", nullptr},
-      {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
-      {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
-      {"ns1", call.ns.c_str(), "*/Multual/", nullptr},
-      {nullptr, nullptr, nullptr, nullptr},
-  };
-  soap_set_namespaces(soap, namespaces);
+  // The generated table (envelope, encoding, xsi, xsd, ns1: declared on the envelope in this
+  // order) with the service's own namespace.
+  std::vector<Namespace> table;
+  for (const Namespace* entry = namespaces; entry->id; ++entry) table.push_back(*entry);
+  for (Namespace& entry : table) {
+    if (std::strcmp(entry.id, "ns1") != 0) continue;
+    entry.ns = call.ns.c_str();
+    entry.in = kAnyServiceNamespace;
+  }
+  table.push_back(Namespace{nullptr, nullptr, nullptr, nullptr});
+  soap_set_namespaces(soap, table.data());
 
   // Every text in a buffer of its own.
   std::vector<std::string> texts;
