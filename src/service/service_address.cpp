@@ -7,6 +7,7 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_base = kDefaultServiceUrl;
+ServiceTimeouts g_timeouts;
 
 // "host[:port]" of an address, without scheme, path, query or user part.
 std::string_view Authority(std::string_view url) {
@@ -34,6 +35,16 @@ std::string ServiceUrl(std::string_view endpoint) { return ServiceBaseUrl().appe
 std::string ServiceNamespace() {
   const std::string base = ServiceBaseUrl();
   return "http://" + std::string(Authority(base)) + "/Multual/";
+}
+
+ServiceTimeouts CurrentServiceTimeouts() {
+  std::lock_guard lock(g_mutex);
+  return g_timeouts;
+}
+
+void SetServiceTimeouts(const ServiceTimeouts& timeouts) {
+  std::lock_guard lock(g_mutex);
+  g_timeouts = timeouts;
 }
 
 }  // namespace vq

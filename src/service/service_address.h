@@ -21,4 +21,15 @@ std::string ServiceUrl(std::string_view endpoint);
 // The SOAP service namespace: "http://" + the base address's host (and port) + "/Multual/".
 std::string ServiceNamespace();
 
+// Transport time-outs of the service exchanges. Tests shorten them; nothing else changes them.
+struct ServiceTimeouts {
+  int soapConnectSeconds = 60;
+  int soapSendSeconds = 30;
+  int soapReceiveSeconds = 30;
+  int httpConnectMs = 30000;   // the announcement, catalogue and rule file requests
+  int httpTransferMs = 30000;
+};
+ServiceTimeouts CurrentServiceTimeouts();
+void SetServiceTimeouts(const ServiceTimeouts& timeouts);
+
 }  // namespace vq

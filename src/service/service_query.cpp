@@ -49,6 +49,10 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
   call.ns = ServiceNamespace();
   call.action = call.ns + "NewOperation";
   call.utf8Texts = NarrowIsUtf8();
+  const ServiceTimeouts timeouts = CurrentServiceTimeouts();
+  call.connectTimeoutSeconds = timeouts.soapConnectSeconds;
+  call.sendTimeoutSeconds = timeouts.soapSendSeconds;
+  call.receiveTimeoutSeconds = timeouts.soapReceiveSeconds;
   const Comp3Answer answer = CallComp3(call, softlist, code);
   if (!answer.ok) return true;
   ReportProgress(85);
