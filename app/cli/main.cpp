@@ -48,6 +48,6 @@ int Run(int argc, char** argv) {
 }  // namespace vq::cli
 
 int main(int argc, char** argv) {
-  vq::InstallPlatform(vq::Platform{&vq::SystemClock(), nullptr, nullptr, &vq::NativeAppPaths()});
+  vq::InstallPlatform(vq::Platform{&vq::SystemClock(), nullptr, nullptr, &vq::NativeAppPaths(), &vq::NativeSettingStore()});
   return vq::cli::Run(argc, argv);
 }

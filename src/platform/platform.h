@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/registry.h"
+#include "platform/setting_store.h"
 
 namespace vq {
 
@@ -15,6 +16,7 @@ struct Platform {
   Registry* registry = nullptr;
   Http* http = nullptr;
   AppPaths* paths = nullptr;
+  SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
   NetworkAdapters* adapters = nullptr;
 };
 

@@ -19,21 +19,21 @@ std::string_view Authority(std::string_view url) {
 
 }  // namespace
 
-void SetServiceBaseUrl(std::string url) {
+void SetServiceAddress(std::string url) {
   if (url.empty() || url.back() != '/') url.push_back('/');
   std::lock_guard lock(g_mutex);
   g_base = std::move(url);
 }
 
-std::string ServiceBaseUrl() {
+std::string ServiceAddress() {
   std::lock_guard lock(g_mutex);
   return g_base;
 }
 
-std::string ServiceUrl(std::string_view endpoint) { return ServiceBaseUrl().append(endpoint); }
+std::string ServiceUrl(std::string_view endpoint) { return ServiceAddress().append(endpoint); }
 
 std::string ServiceNamespace() {
-  const std::string base = ServiceBaseUrl();
+  const std::string base = ServiceAddress();
   return "http://" + std::string(Authority(base)) + "/Multual/";
 }
 

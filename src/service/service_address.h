@@ -1,4 +1,4 @@
-// The update service's base address, shared by every endpoint ("sf.php", "ini_request.php",
+// The update service's base address as this run uses it, shared by every endpoint ("sf.php", "ini_request.php",
 // "server.php", "customize_results.php"). The front end sets it once at start-up from the
 // "ServiceUrl" setting (or its own override); until then it is kDefaultServiceUrl.
 #pragma once
@@ -12,8 +12,8 @@ namespace vq {
 inline constexpr char kDefaultServiceUrl[] = "http://127.0.0.1:8660/";
 
 // A base address without a final "/" gets one, so endpoint names can be appended.
-void SetServiceBaseUrl(std::string url);
-std::string ServiceBaseUrl();
+void SetServiceAddress(std::string url);
+std::string ServiceAddress();
 
 // The base address followed by `endpoint`, e.g. "server.php".
 std::string ServiceUrl(std::string_view endpoint);

@@ -27,15 +27,15 @@ std::string Answer(const std::string& items) {
 class ServiceQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousBase_ = ServiceBaseUrl();
+    previousBase_ = ServiceAddress();
     Progress().SetCallback([this](int percent) { progress_.push_back(percent); });
     Summary().Set({u"5", u"3", u"2", u"http://old/"});
   }
   void TearDown() override {
     Progress().SetCallback(nullptr);
-    SetServiceBaseUrl(previousBase_);
+    SetServiceAddress(previousBase_);
   }
-  void Serve(LoopbackServer& server) { SetServiceBaseUrl(server.Url("/")); }
+  void Serve(LoopbackServer& server) { SetServiceAddress(server.Url("/")); }
   std::string CodeSent(const LoopbackServer& server) {
     pugi::xml_document doc;
     doc.load_string(LoopbackServer::BodyOf(server.Requests().at(0)).c_str());
@@ -151,11 +151,11 @@ TEST(RequestDescription, IsCompactAsciiInKeyOrder) {
 }
 
 TEST(ServiceAddress, EndpointsAndNamespaceComeFromTheBaseAddress) {
-  const std::string previous = ServiceBaseUrl();
-  SetServiceBaseUrl("http://updates.example:8080/svc");
+  const std::string previous = ServiceAddress();
+  SetServiceAddress("http://updates.example:8080/svc");
   EXPECT_EQ(ServiceUrl("server.php"), "http://updates.example:8080/svc/server.php");
   EXPECT_EQ(ServiceNamespace(), "http://updates.example:8080/Multual/");
-  SetServiceBaseUrl(previous);
+  SetServiceAddress(previous);
 }
 
 }  // namespace

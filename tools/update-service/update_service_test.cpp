@@ -22,11 +22,11 @@ class ReferenceServiceTest : public ::testing::Test {
     service_ = std::make_unique<UpdateService>(ServiceOptions{"127.0.0.1", 0, dir_.path() / "data", ":memory:"});
     std::string error;
     ASSERT_TRUE(service_->Start(error)) << error;
-    previousBase_ = ServiceBaseUrl();
-    SetServiceBaseUrl(service_->BaseUrl());
+    previousBase_ = ServiceAddress();
+    SetServiceAddress(service_->BaseUrl());
   }
   void TearDown() override {
-    SetServiceBaseUrl(previousBase_);
+    SetServiceAddress(previousBase_);
     SetServiceTimeouts({});
   }
   HttpResponse Get(const std::string& path) { return NativeHttp().Get(service_->BaseUrl() + path, quick_); }

@@ -6,6 +6,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/memory_registry.h"
+#include "platform/memory_setting_store.h"
 #include "platform/platform.h"
 
 namespace vq {
@@ -19,9 +20,13 @@ class FakePlatform {
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
   FakeAdapters adapters;
+  MemorySettingStore settingStore;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &adapters}; }
+  Platform Bundle() {
+    return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .settingStore = &settingStore,
+                    .adapters = &adapters};
+  }
   ScopedPlatform scope_;
 };
 
