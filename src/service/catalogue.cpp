@@ -42,12 +42,15 @@ HttpResponse Get(const Text& address) {
   return http->Get(Utf16ToUtf8(address), options);
 }
 
-// Downloads the catalogue; true only when a complete 200 answer replaced the file.
+// Downloads the catalogue; true only when a complete 200 answer that parses replaced the file.
+// Anything else keeps the previous file, which still serves this check.
 bool DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return false;
   const HttpResponse response = Get(address);
-  return response.Ok() && WriteFileAtomically(file, response.body);
+  if (!response.Ok()) return false;
+  xml::Document check;
+  return check.Parse(response.body) && WriteFileAtomically(file, response.body);
 }
 
 // The text after the first "=" of the line, or the whole line.

@@ -16,8 +16,8 @@ namespace vq {
 void RefreshCatalogue();
 
 // One GET of `address`. Mode "Web": the body as text (UTF-8, passed through the narrow code
-// page). Mode "XML": the body becomes the catalogue file, but only a complete 200 answer
-// replaces it; the result is then empty. Any failure gives empty text and changes nothing.
+// page). Mode "XML": the body becomes the catalogue file, but only a complete 200 answer that
+// is well-formed XML replaces it; the result is then empty. Any failure gives empty text and changes nothing.
 Text FetchCatalogueUrl(const Text& address, const Text& mode);
 
 // The data folder followed by "WebUpdate"; empty when the data folder is unknown.

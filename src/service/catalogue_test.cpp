@@ -70,8 +70,8 @@ TEST_F(CatalogueTest, NewerVersionReplacesFileAndVersion) {
 TEST_F(CatalogueTest, FailedDownloadKeepsOldFileAndVersionForTheNextCheck) {
   HaveFile(Catalogue("Old"), 7);
   Announce("8");
-  for (int status : {404, 0}) {  // 0: no connection
-    if (status) platform_.http.Serve(kCatalogueUrl, Catalogue("Broken"), status);
+  for (int status : {404, 0, 200}) {  // 0: no connection; 200: an answer broken off mid-file
+    if (status) platform_.http.Serve(kCatalogueUrl, status == 200 ? Catalogue("Broken").substr(0, 40) : "x", status);
     RefreshCatalogue();
     EXPECT_EQ(Names(), std::vector<Text>{u"Old"}) << status;
     EXPECT_EQ(ReadCatalogueVersion(), 7u) << status;
@@ -132,9 +132,12 @@ TEST_F(CatalogueTest, FetchGivesBodyTextOnlyForA200) {
   EXPECT_EQ(FetchCatalogueUrl(u"http://h/b", u"Web"), u"");
   EXPECT_EQ(FetchCatalogueUrl(u"", u"Web"), u"");
   EXPECT_EQ(FetchCatalogueUrl(u"not an address", u"Web"), u"");
-  EXPECT_EQ(FetchCatalogueUrl(u"http://h/a", u"XML"), u"");
-  EXPECT_TRUE(std::filesystem::exists(CatalogueFile()));
-  EXPECT_EQ(platform_.http.requests().size(), 3u);  // nothing asked for the two bad addresses
+  EXPECT_EQ(FetchCatalogueUrl(u"http://h/a", u"XML"), u"");  // not XML: no file
+  EXPECT_FALSE(std::filesystem::exists(CatalogueFile()));
+  platform_.http.Serve("http://h/c", Catalogue("C"));
+  EXPECT_EQ(FetchCatalogueUrl(u"http://h/c", u"XML"), u"");
+  EXPECT_EQ(ReadFileBytes(CatalogueFile()), Catalogue("C"));
+  EXPECT_EQ(platform_.http.requests().size(), 4u);  // nothing asked for the two bad addresses
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 
+#include "base/files.h"
 #include "base/utf.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/native_http.h"
+#include "pipeline/update_records.h"
+#include "service/catalogue.h"
 #include "service/service_address.h"
 #include "service/service_query.h"
 #include "support/temp_dir.h"
@@ -130,6 +133,84 @@ TEST_F(ReferenceServiceTest, EveryFaultOfTheSoapEndpointFailsTheExchange) {
   service_->SetFault("server.php", Fault{});
   std::vector<Text> answers;
   EXPECT_FALSE(InvokeComp3(answers, "{\"id\":\"x\"}", {{"1001", "1", "1", "9"}}));
+}
+
+// A client run's service stages against the reference service over real HTTP and SOAP.
+class ClientRunTest : public ReferenceServiceTest {
+ protected:
+  void SetUp() override {
+    ReferenceServiceTest::SetUp();
+    platform_.paths.SetRoot(dir_.path() / "client");
+    scope_ = std::make_unique<ScopedPlatform>(Platform{.clock = &platform_.clock, .registry = &platform_.registry,
+                                                       .http = &NativeHttp(), .paths = &platform_.paths,
+                                                       .settingStore = &platform_.settingStore,
+                                                       .adapters = &platform_.adapters});
+    SetServiceTimeouts({2, 2, 1, 1000, 1000});
+    CatalogueList().Clear();
+  }
+  void TearDown() override {
+    scope_.reset();
+    ReferenceServiceTest::TearDown();
+  }
+  std::unique_ptr<ScopedPlatform> scope_;
+};
+
+TEST_F(ClientRunTest, DownloadsTheCatalogueOnlyWhenNewerAndGetsAResultsAddress) {
+  RefreshCatalogue();
+  EXPECT_EQ(ReadCatalogueVersion(), 3u);
+  ASSERT_GT(CatalogueList().Size(), 30u);
+  const auto written = std::filesystem::last_write_time(CatalogueFile());
+
+  // Same version: the file on disk is read, not fetched again (a fetch would now fail).
+  service_->SetFault("WebUpdate.xml", Fault{FaultMode::Http500});
+  RefreshCatalogue();
+  EXPECT_GT(CatalogueList().Size(), 30u);
+  EXPECT_EQ(std::filesystem::last_write_time(CatalogueFile()), written);
+
+  ServiceQueryContext context{{{u"1001", u"23.01", u"1", u"9"}}, {}};
+  QueryService(context, u"", machine_);
+  ASSERT_EQ(context.AnswerTexts.size(), 2u);
+  EXPECT_EQ(context.AnswerTexts[1].rfind(Utf8ToUtf16(service_->BaseUrl() + "results/"), 0), 0u);
+}
+
+TEST_F(ClientRunTest, EveryFaultEndsInTheDefaultOutcomeWithTheOldFilesIntact) {
+  RefreshCatalogue();
+  const auto before = CatalogueList().Snapshot();
+  const std::string catalogueBytes = *ReadFileBytes(CatalogueFile());
+  // A newer catalogue is announced, but no fault lets it arrive.
+  std::string xml = catalogueBytes;
+  xml.replace(xml.find("version=\"3\""), 11, "version=\"4\"");
+  ASSERT_TRUE(WriteFileAtomically(dir_.path() / "data" / "WebUpdate.xml", xml));
+  for (const char* endpoint : {"sf.php", "WebUpdate.xml", "server.php"}) {
+    for (const char* mode : {"http500", "close", "truncated", "delay:2500", "malformed", "soapfault"}) {
+      Fault fault;
+      ASSERT_TRUE(ParseFault(mode, fault));
+      service_->SetFault(endpoint, fault);
+      RefreshCatalogue();
+      if (std::string(endpoint) != "server.php") {
+        EXPECT_EQ(ReadCatalogueVersion(), 3u) << endpoint << " " << mode;
+        EXPECT_EQ(*ReadFileBytes(CatalogueFile()), catalogueBytes) << endpoint << " " << mode;
+        EXPECT_EQ(CatalogueList().Size(), before.size()) << endpoint << " " << mode;
+      }
+      Summary().Set({u"1", u"1", u"0", u"http://old/"});
+      ServiceQueryContext context{{{u"1001", u"23.01", u"1", u"9"}}, {}};
+      QueryService(context, u"", machine_);
+      if (std::string(endpoint) == "server.php") {
+        EXPECT_TRUE(context.AnswerTexts.empty()) << mode;
+        EXPECT_EQ(Summary().Get().TotalCount, u"0") << mode;
+        EXPECT_EQ(Summary().Get().ResultsUrl, u"") << mode;
+      }
+      service_->SetFault(endpoint, Fault{});
+      if (std::string(endpoint) != "server.php") {
+        // Set right again, the newer catalogue comes in; put the old one back for the next case.
+        RefreshCatalogue();
+        EXPECT_EQ(ReadCatalogueVersion(), 4u) << endpoint << " " << mode;
+        ASSERT_TRUE(WriteFileAtomically(CatalogueFile(), catalogueBytes));
+        WriteCatalogueVersion(3);
+        LoadCatalogue();
+      }
+    }
+  }
 }
 
 }  // namespace
