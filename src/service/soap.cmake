@@ -38,8 +38,12 @@ target_include_directories(velquist_soap_wire SYSTEM PUBLIC ${_soap_gen})
 target_include_directories(velquist_soap_wire PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(velquist_soap_wire PUBLIC velquist_gsoap)
 
-velquist_library(velquist_soap SOURCES soap/comp3_client.cpp service_address.cpp service_query.cpp
-                 DEPS velquist_service velquist_platform velquist_pipeline PRIVATE_DEPS velquist_soap_wire)
+# The service's base address and time-outs, shared by every endpoint's client.
+velquist_library(velquist_service_address SOURCES service_address.cpp)
+
+velquist_library(velquist_soap SOURCES soap/comp3_client.cpp service_query.cpp
+                 DEPS velquist_service_address velquist_service velquist_platform velquist_pipeline
+                 PRIVATE_DEPS velquist_soap_wire)
 
 if(NOT WIN32)
   # The server side, for the reference service (tools/update-service).
