@@ -5,7 +5,11 @@
 #include <iostream>
 
 #include "command.h"
+#include "base/utf.h"
+#include "platform/adapters.h"
 #include "platform/platform.h"
+#include "service/service_address.h"
+#include "settings/settings_keys.h"
 #include "velquist_version.h"
 
 namespace vq::cli {
@@ -21,6 +25,11 @@ int Run(int argc, char** argv) {
   CLI::App app{"Velquist finds the installed programs that have newer versions."};
   app.set_version_flag("--version", std::string("velquist ") + kVelquistVersion);
   app.require_subcommand(0, 1);
+  std::string service;
+  app.add_option("--service", service, "update service base address for this run (instead of the ServiceUrl setting)")
+      ->check([](const std::string& url) {
+        return settings::IsWebAddress(Utf8ToUtf16(url), true) ? std::string() : "not an http or https base address";
+      });
 
   std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
   for (auto& command : Commands()) {
@@ -37,6 +46,7 @@ int Run(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
+  SetServiceAddress(service.empty() ? Utf16ToUtf8(ServiceBaseUrl()) : service);
   for (auto& [sub, run] : runners)
     if (sub->parsed()) return run();
 
@@ -53,6 +63,7 @@ int main(int argc, char** argv) {
   platform.paths = &vq::NativeAppPaths();
   platform.settingStore = &vq::NativeSettingStore();
   platform.logonTasks = &vq::NativeLogonTasks();
+  platform.adapters = &vq::NativeNetworkAdapters();
   vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }

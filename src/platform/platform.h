@@ -2,6 +2,7 @@
 // front end; tests install fakes (platform/fake). The core never names a backend.
 #pragma once
 
+#include "platform/adapters.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -18,6 +19,7 @@ struct Platform {
   AppPaths* paths = nullptr;
   SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
   LogonTasks* logonTasks = nullptr;
+  NetworkAdapters* adapters = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -1,6 +1,7 @@
 // Every platform service as a fake, installed for the lifetime of the object.
 #pragma once
 
+#include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
@@ -19,18 +20,15 @@ class FakePlatform {
   MemoryRegistry registry;
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
+  FakeAdapters adapters;
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
 
  private:
-  Platform Bundle() { Platform p;
-    p.clock = &clock;
-    p.registry = &registry;
-    p.http = &http;
-    p.paths = &paths;
-    p.settingStore = &settingStore;
-    p.logonTasks = &logonTasks;
-    return p; }
+  Platform Bundle() {
+    return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .settingStore = &settingStore,
+                    .logonTasks = &logonTasks, .adapters = &adapters};
+  }
   ScopedPlatform scope_;
 };
 

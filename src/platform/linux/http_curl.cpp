@@ -1,0 +1,90 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "platform/native_http.h"
+
+namespace vq {
+namespace {
+
+// Redirects a GET may follow; the service's addresses have none, a proxy or a moved host may.
+constexpr long kMaxRedirects = 5;
+
+struct Sink {
+  std::string* body;
+  std::size_t limit;
+  bool overflow = false;
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<Sink*>(user);
+  const std::size_t bytes = size * count;
+  if (bytes > sink.limit - sink.body->size()) {
+    sink.overflow = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  sink.body->append(data, bytes);
+  return bytes;
+}
+
+class CurlHttp final : public Http {
+ public:
+  CurlHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  HttpResponse Get(const std::string& url, const HttpOptions& options) override {
+    return Perform(url, nullptr, options);
+  }
+
+  HttpResponse PostForm(const std::string& url, const std::string& body, const HttpOptions& options) override {
+    return Perform(url, &body, options);
+  }
+
+ private:
+  static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options) {
+    HttpResponse response;
+    CURL* curl = curl_easy_init();
+    if (!curl) return response;
+    Sink sink{&response.body, options.maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+    // The whole exchange ends after connecting plus transferring, so a trickling answer cannot
+    // hold the caller longer than both time-outs together.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(options.connectTimeoutMs) + static_cast<long>(options.transferTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (form) {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK || sink.overflow) {
+      response.body.clear();
+      return response;
+    }
+    response.transportOk = true;
+    response.status = static_cast<int>(status);
+    return response;
+  }
+};
+
+}  // namespace
+
+Http& NativeHttp() {
+  static CurlHttp http;
+  return http;
+}
+
+}  // namespace vq

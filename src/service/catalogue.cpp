@@ -1,0 +1,164 @@
+#include "service/catalogue.h"
+
+#include <vector>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "base/xml.h"
+#include "outside/setting_store.h"
+#include "pipeline/update_records.h"
+#include "platform/codepage.h"
+#include "platform/platform.h"
+#include "service/result_files.h"
+#include "service/service_address.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kVelQuistKey[] = u"\\Vel Quist";
+constexpr char16_t kUpdateVersion[] = u"UpdateVersion";
+
+// The link library's address formatting; with 15 the address is fetched as it is.
+Text URLFormat(const Text& address, int) { return address; }
+
+// An address the request can be made for: http or https with a host.
+bool Splittable(const Text& address) {
+  for (const TextView scheme : {TextView(u"http://"), TextView(u"https://")}) {
+    if (address.size() > scheme.size() && EqualsNoCase(TextView(address).substr(0, scheme.size()), scheme))
+      return address[scheme.size()] != u'/' && address[scheme.size()] != u':';
+  }
+  return false;
+}
+
+HttpResponse Get(const Text& address) {
+  Http* http = CurrentPlatform().http;
+  if (!http || !Splittable(address)) return {};
+  const ServiceTimeouts timeouts = CurrentServiceTimeouts();
+  HttpOptions options;
+  options.connectTimeoutMs = timeouts.httpConnectMs;
+  options.transferTimeoutMs = timeouts.httpTransferMs;
+  return http->Get(Utf16ToUtf8(address), options);
+}
+
+// Downloads the catalogue; true only when a complete 200 answer that parses replaced the file.
+// Anything else keeps the previous file, which still serves this check.
+bool DownloadCatalogue(const Text& address) {
+  const fs::path file = CatalogueFile();
+  if (file.empty()) return false;
+  const HttpResponse response = Get(address);
+  if (!response.Ok()) return false;
+  xml::Document check;
+  return check.Parse(response.body) && WriteFileAtomically(file, response.body);
+}
+
+// The text after the first "=" of the line, or the whole line.
+Text LineValue(const std::vector<Text>& lines, std::size_t index) {
+  if (index >= lines.size()) return {};
+  const Text& line = lines[index];
+  const auto eq = line.find(u'=');
+  return eq == Text::npos ? line : line.substr(eq + 1);
+}
+
+std::vector<Text> SplitLines(const Text& text) {
+  std::vector<Text> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = text.find(u'\n', start);
+    Text line = text.substr(start, end == Text::npos ? Text::npos : end - start);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == Text::npos) return lines;
+    start = end + 1;
+  }
+}
+
+int PlatformOf(const Text& text) {
+  if (text == u"x32") return 0;
+  if (text == u"x64") return 1;
+  return 2;
+}
+
+}  // namespace
+
+Text FetchCatalogueUrl(const Text& address, const Text& mode) {
+  if (mode.find(u"XML") != Text::npos) {
+    DownloadCatalogue(address);
+    return {};
+  }
+  if (mode.find(u"Web") == Text::npos) return {};
+  const HttpResponse response = Get(address);
+  if (!response.Ok()) return {};
+  return FromNarrow(ToNarrow(Utf8ToUtf16(response.body)));
+}
+
+Text CatalogueFolder() {
+  const Text data = GetDataFolder();
+  if (data.empty()) return {};
+  try {
+    return (fs::path(data) / "WebUpdate").u16string();
+  } catch (...) {
+    return {};
+  }
+}
+
+fs::path CatalogueFile() {
+  const Text folder = CatalogueFolder();
+  return folder.empty() ? fs::path() : fs::path(folder) / "WebUpdate.xml";
+}
+
+std::uint32_t ReadCatalogueVersion() {
+  StoreKeyUse key(kVelQuistKey);
+  return QueryNumber32(key.get(), kUpdateVersion).value_or(0);
+}
+
+void WriteCatalogueVersion(std::uint32_t version) {
+  StoreKeyUse key(kVelQuistKey);
+  SetNumber32(key.get(), kUpdateVersion, version);
+}
+
+void LoadCatalogue() {
+  CatalogueList().Clear();
+  const fs::path file = CatalogueFile();
+  std::error_code ec;
+  if (file.empty() || !fs::exists(file, ec)) return;
+  xml::Document doc;
+  if (!doc.Load(file)) {
+    RemoveFile(file);  // the next check downloads it again
+    return;
+  }
+  std::vector<CatalogueEntry> entries;
+  for (const xml::Element program : doc.Root().Children()) {
+    CatalogueEntry entry;
+    for (const xml::Element field : program.Children()) {
+      const Text name = field.Name();
+      if (name == u"srid") entry.srid = field.GetText();
+      else if (name == u"sname") entry.sname = field.GetText();
+      else if (name == u"shsv") entry.shsv = field.GetText();
+      else if (name == u"shbv") entry.shbv = field.GetText();
+      else if (name == u"platform") entry.platform = PlatformOf(field.GetText());
+    }
+    entries.push_back(std::move(entry));
+  }
+  CatalogueList().Assign(std::move(entries));
+}
+
+void RefreshCatalogue() {
+  const Text announcement = URLFormat(Utf8ToUtf16(ServiceUrl("sf.php?pv=6.1.0.1")), 15);
+  const std::vector<Text> lines = SplitLines(FetchCatalogueUrl(announcement, u"Web"));
+  const auto version = static_cast<std::uint32_t>(ParseLeadingInt(LineValue(lines, 1)));
+  const Text address = LineValue(lines, 2);
+  std::error_code ec;
+  const fs::path file = CatalogueFile();
+  if (!file.empty() && fs::exists(file, ec)) {
+    // The version is stored only once the newer file is in place.
+    if (ReadCatalogueVersion() < version && DownloadCatalogue(address)) WriteCatalogueVersion(version);
+  } else {
+    WriteCatalogueVersion(version);
+    DownloadCatalogue(address);
+  }
+  LoadCatalogue();
+}
+
+}  // namespace vq

@@ -1,0 +1,108 @@
+#include "service/service_query.h"
+
+#include "platform/adapters.h"
+#include "platform/codepage.h"
+#include "platform/md5.h"
+#include "platform/platform.h"
+#include "service/json.h"
+#include "service/service_address.h"
+
+namespace vq {
+namespace {
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+constexpr char kHexLower[] = "0123456789abcdef";
+
+// On Linux the narrow form is UTF-8; the library then takes the bytes as UTF-8 characters
+// instead of one Latin-1 character per byte.
+bool NarrowIsUtf8() {
+  static const bool utf8 = ToNarrow(u"\u00e9") == "\xc3\xa9";
+  return utf8;
+}
+
+}  // namespace
+
+Text RequestDescription(const Text& id, const MachineDescription& machine) {
+  JsonObject description;
+  description.Set(u"id", id);
+  description.Set(u"os", machine.os);
+  description.Set(u"bit", machine.bit);
+  description.Set(u"ver", u"v2");
+  description.Set(u"hbv", machine.betaHidden ? 0 : 1);
+  return Stringify(JsonValue(std::move(description)));
+}
+
+std::string NarrowForService(const Text& text, std::size_t limit) {
+  std::string narrow = ToNarrow(text);
+  if (narrow.size() <= limit) return narrow;
+  std::size_t cut = limit;
+  if (NarrowIsUtf8())
+    while (cut > 0 && (static_cast<unsigned char>(narrow[cut]) & 0xC0) == 0x80) --cut;
+  narrow.resize(cut);
+  return narrow;
+}
+
+bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std::vector<SoftListRow>& softlist) {
+  ReportProgress(65);
+  Comp3Call call;
+  call.endpoint = ServiceUrl("server.php");
+  call.ns = ServiceNamespace();
+  call.action = call.ns + "NewOperation";
+  call.utf8Texts = NarrowIsUtf8();
+  const ServiceTimeouts timeouts = CurrentServiceTimeouts();
+  call.connectTimeoutSeconds = timeouts.soapConnectSeconds;
+  call.sendTimeoutSeconds = timeouts.soapSendSeconds;
+  call.receiveTimeoutSeconds = timeouts.soapReceiveSeconds;
+  const Comp3Answer answer = CallComp3(call, softlist, code);
+  if (!answer.ok) return true;
+  ReportProgress(85);
+  Text status = u"0";
+  Text address;
+  if (!answer.items.empty()) {
+    status = FromNarrow(answer.items[0]);
+    if (status == u"1") return true;  // the service refused the request
+    if (answer.items.size() > 1) address = FromNarrow(answer.items[1]);
+  }
+  answers.push_back(std::move(status));
+  answers.push_back(std::move(address));
+  ReportProgress(99);
+  return false;
+}
+
+void QueryService(ServiceQueryContext& context, Text id, const MachineDescription& machine) {
+  if (context.SoftList.empty()) return;
+  std::vector<SoftListRow> softlist;
+  softlist.reserve(context.SoftList.size());
+  for (const SoftListItem& item : context.SoftList)
+    softlist.push_back({NarrowForService(item.srid, kSoftListTextBytes),
+                        NarrowForService(item.version, kSoftListTextBytes),
+                        NarrowForService(item.status, kSoftListTextBytes),
+                        NarrowForService(item.flags, kSoftListTextBytes)});
+  if (id.empty()) id = ComputeMachineId();
+  const std::string code = NarrowForService(RequestDescription(id, machine));
+  if (InvokeComp3(context.AnswerTexts, code, softlist)) Summary().Reset();
+}
+
+Text ComputeMachineId() {
+  std::string address;
+  std::vector<NetworkAdapter> adapters;
+  NetworkAdapters* list = CurrentPlatform().adapters;
+  if (list && list->List(adapters)) {
+    for (const NetworkAdapter& adapter : adapters) {
+      if (adapter.hardwareAddress.size() != 6) continue;
+      for (std::uint8_t b : adapter.hardwareAddress) {
+        address.push_back(kHexUpper[b >> 4]);
+        address.push_back(kHexUpper[b & 15]);
+      }
+      break;
+    }
+  }
+  Text id;
+  for (std::uint8_t b : Md5(address)) {
+    id.push_back(static_cast<char16_t>(kHexLower[b >> 4]));
+    id.push_back(static_cast<char16_t>(kHexLower[b & 15]));
+  }
+  return id;
+}
+
+}  // namespace vq

@@ -1,0 +1,91 @@
+#include "service/soap/comp3_client.h"
+
+#include <cstring>
+
+#include "soapH.h"
+
+namespace vq {
+namespace {
+
+// A hostile or broken service cannot make the client read without end.
+constexpr ULONG64 kMaxAnswerBytes = 64u << 20;
+// The answer may name the namespace on any host.
+constexpr char kAnyServiceNamespace[] = "*/Multual/";
+
+class Context {
+ public:
+  explicit Context(soap_mode mode) : soap_(soap_new1(mode)) {}
+  ~Context() {
+    if (!soap_) return;
+    soap_destroy(soap_);
+    soap_end(soap_);
+    soap_free(soap_);
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  struct soap* get() const { return soap_; }
+
+ private:
+  struct soap* soap_;
+};
+
+std::string Describe(struct soap* soap) {
+  char text[512] = {};
+  soap_sprint_fault(soap, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code) {
+  Comp3Answer answer;
+  Context context(SOAP_IO_DEFAULT | (call.utf8Texts ? SOAP_C_UTFSTRING : 0));
+  struct soap* soap = context.get();
+  if (!soap) return answer;
+  soap_set_omode(soap, SOAP_XML_TREE);  // never id/href, whatever shares a buffer
+  soap->connect_timeout = call.connectTimeoutSeconds;
+  soap->send_timeout = call.sendTimeoutSeconds;
+  soap->recv_timeout = call.receiveTimeoutSeconds;
+  soap->transfer_timeout = call.connectTimeoutSeconds + call.sendTimeoutSeconds + call.receiveTimeoutSeconds;
+  soap->recv_maxlength = kMaxAnswerBytes;
+#ifdef MSG_NOSIGNAL
+  soap->socket_flags = MSG_NOSIGNAL;  // a service that hangs up fails the exchange, not the process
+#endif
+  // The generated table (envelope, encoding, xsi, xsd, ns1: declared on the envelope in this
+  // order) with the service's own namespace.
+  std::vector<Namespace> table;
+  for (const Namespace* entry = namespaces; entry->id; ++entry) table.push_back(*entry);
+  for (Namespace& entry : table) {
+    if (std::strcmp(entry.id, "ns1") != 0) continue;
+    entry.ns = call.ns.c_str();
+    entry.in = kAnyServiceNamespace;
+  }
+  table.push_back(Namespace{nullptr, nullptr, nullptr, nullptr});
+  soap_set_namespaces(soap, table.data());
+
+  // Every text in a buffer of its own.
+  std::vector<std::string> texts;
+  texts.reserve(softlist.size() * 4);
+  for (const SoftListRow& row : softlist) texts.insert(texts.end(), row.begin(), row.end());
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size());
+  for (std::string& text : texts) pointers.push_back(text.data());
+  std::vector<ArrayOfstring> rows(softlist.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = ArrayOfstring{pointers.data() + 4 * i, 4};
+  SoftListArray request{rows.data(), static_cast<int>(rows.size())};
+  std::string codeBuffer = code;
+
+  ArrayOfString response;
+  if (soap_call_ns1__comp3(soap, call.endpoint.c_str(), call.action.c_str(), request, codeBuffer.data(), &response) !=
+      SOAP_OK) {
+    answer.error = Describe(soap);
+    return answer;
+  }
+  answer.ok = true;
+  if (response.__ptr)
+    for (int i = 0; i < response.__size; ++i)
+      answer.items.emplace_back(response.__ptr[i] ? response.__ptr[i] : "");
+  return answer;
+}
+
+}  // namespace vq

@@ -1,0 +1,32 @@
+// One comp3 exchange with the update service, as the SOAP library runs it. No SOAP type leaves
+// this file pair: the request and the answer are plain narrow texts.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+// One matched program on the wire: its four narrow texts, in order.
+using SoftListRow = std::array<std::string, 4>;
+
+struct Comp3Call {
+  std::string endpoint;   // the base address + "server.php"
+  std::string action;     // SOAPAction: the service namespace + "NewOperation"
+  std::string ns;         // the service namespace (ns1): "http://" host "/Multual/"
+  bool utf8Texts = false; // the narrow texts are UTF-8 (else single-byte, sent as Latin-1)
+  int connectTimeoutSeconds = 60;
+  int sendTimeoutSeconds = 30;
+  int receiveTimeoutSeconds = 30;
+};
+
+struct Comp3Answer {
+  bool ok = false;                  // false: transport, HTTP or SOAP failure (a fault included)
+  std::vector<std::string> items;   // the answer array's items in order; a missing item is ""
+  std::string error;                // what went wrong, for diagnostics
+};
+
+Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code);
+
+}  // namespace vq

@@ -1,0 +1,64 @@
+// velquist-service: the local reference update service.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include "update_service.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+std::string DefaultState() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path folder = state && *state ? std::filesystem::path(state)
+                                 : home && *home  ? std::filesystem::path(home) / ".local" / "state"
+                                                  : std::filesystem::temp_directory_path();
+  folder /= "velquist-service";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return (folder / "state.sqlite").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vq::service::ServiceOptions options;
+  options.data = VELQUIST_SERVICE_DATA;
+  options.state = DefaultState();
+  std::vector<std::string> faults;
+  CLI::App app{"Local reference update service for Velquist"};
+  app.add_option("--port", options.port, "TCP port (0: any free port)")->capture_default_str();
+  app.add_option("--host", options.host, "address to listen on")->capture_default_str();
+  app.add_option("--data", options.data, "folder with WebUpdate.xml and rule.ini")->capture_default_str()->check(CLI::ExistingDirectory);
+  app.add_option("--state", options.state, "SQLite database of users and reports (\":memory:\" for none)")->capture_default_str();
+  app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault");
+  CLI11_PARSE(app, argc, argv);
+
+  vq::service::UpdateService service(options);
+  for (const std::string& spec : faults) {
+    vq::service::Fault fault;
+    const auto eq = spec.find('=');
+    if (eq == std::string::npos || !vq::service::ParseFault(spec.substr(eq + 1), fault) ||
+        !service.SetFault(spec.substr(0, eq), fault)) {
+      std::cerr << "velquist-service: bad --fault '" << spec << "'\n";
+      return 2;
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::string error;
+  if (!service.Start(error)) {
+    std::cerr << "velquist-service: " << error << "\n";
+    return 1;
+  }
+  std::cout << "velquist-service: serving " << options.data.string() << " at " << service.BaseUrl() << std::endl;
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  service.Stop();
+  return 0;
+}
