@@ -4,7 +4,10 @@
 
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "platform/executables.h"
 #include "platform/http.h"
+#include "platform/machine_files.h"
+#include "platform/os_info.h"
 #include "platform/registry.h"
 
 namespace vq {
@@ -14,6 +17,9 @@ struct Platform {
   Registry* registry = nullptr;
   Http* http = nullptr;
   AppPaths* paths = nullptr;
+  MachineFiles* files = nullptr;
+  Executables* executables = nullptr;
+  OsInfo* os = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

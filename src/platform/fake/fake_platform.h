@@ -4,6 +4,7 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
+#include "platform/fake/fake_machine.h"
 #include "platform/memory_registry.h"
 #include "platform/platform.h"
 
@@ -17,9 +18,12 @@ class FakePlatform {
   MemoryRegistry registry;
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
+  FakeMachineFiles files;
+  FakeExecutables executables;
+  FakeOsInfo os;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths}; }
+  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &files, &executables, &os}; }
   ScopedPlatform scope_;
 };
 
