@@ -10,8 +10,11 @@ Text ParentOf(TextView path) {
   return slash == TextView::npos ? Text() : Text(path.substr(0, slash));
 }
 
+// Windows takes "/" for a separator too.
 Text Normal(TextView path) {
   Text p = ToLower(path);
+  for (auto& c : p)
+    if (c == u'/') c = u'\\';
   while (p.size() > 3 && p.back() == u'\\') p.pop_back();
   return p;
 }
