@@ -156,7 +156,7 @@ TEST(InstalledPrograms, SortedByCodeUnits) {
   FakeMachine m;
   int i = 0;
   for (const char16_t* name : {u"alpha", u"Zeta", u"beta", u"\u00C4rger", u"Alpha"})
-    m.Entry(u"K" + ToText(++i), {name, u"", u"", u"", u"u.exe"});
+    m.Entry(u"K" + ToText(++i), {name, ToText(i), u"", u"", u"u.exe"});
   EXPECT_EQ(Names(m.Scan()), (std::vector<Text>{u"Alpha", u"Zeta", u"alpha", u"beta", u"\u00C4rger"}));
 }
 
