@@ -16,7 +16,7 @@ std::optional<int> ExecutableCache::Bitness(TextView path) {
   const Text key = ToLower(path);
   auto it = bitness_.find(key);
   if (it == bitness_.end())
-    it = bitness_.emplace(key, BitnessOfBinaryType(CurrentPlatform().executables->GetBinaryType(path))).first;
+    it = bitness_.emplace(key, BitnessOfBinaryType(CurrentPlatform().executables->QueryBinaryType(path))).first;
   return it->second;
 }
 

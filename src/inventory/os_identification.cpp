@@ -46,7 +46,7 @@ Text NameOf(std::uint32_t major, std::uint32_t minor, const OsVersionInfo& versi
 Text GetOsBitnessAndName(Text& bitness) {
   OsInfo& os = *CurrentPlatform().os;
   const int architecture = os.NativeProcessorArchitecture();
-  const auto version = os.GetVersionEx();
+  const auto version = os.QueryVersionEx();
   if (!version) return {};
   const bool wide = architecture == processor_architecture::kAmd64 || architecture == processor_architecture::kIa64;
   bitness = wide ? u"64bit" : u"32bit";

@@ -51,7 +51,7 @@ Text GetNumericFileVersion(TextView path) {
 }
 
 std::optional<int> GetExecutableBitness(TextView path) {
-  return BitnessOfBinaryType(CurrentPlatform().executables->GetBinaryType(path));
+  return BitnessOfBinaryType(CurrentPlatform().executables->QueryBinaryType(path));
 }
 
 }  // namespace vq

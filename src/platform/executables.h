@@ -38,9 +38,9 @@ class VersionResource {
 class Executables {
  public:
   virtual ~Executables() = default;
-  // The executable type of the file; none when it is no executable (a DLL included) or the
+  // The executable type of the file (GetBinaryTypeW); none when it is no executable (a DLL included) or the
   // query fails.
-  virtual std::optional<std::uint32_t> GetBinaryType(TextView path) = 0;
+  virtual std::optional<std::uint32_t> QueryBinaryType(TextView path) = 0;
   // The file's version information; null when it has none or cannot be read.
   virtual std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) = 0;
   // The target path of a shortcut (".lnk") file as the shell reports it; empty when the

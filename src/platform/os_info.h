@@ -31,8 +31,8 @@ class OsInfo {
   // Processor architecture of the native system information, also for a 32-bit process on a
   // 64-bit system.
   virtual int NativeProcessorArchitecture() = 0;
-  // The extended version query; none when it fails.
-  virtual std::optional<OsVersionInfo> GetVersionEx() = 0;
+  // The extended version query (GetVersionExW); none when it fails.
+  virtual std::optional<OsVersionInfo> QueryVersionEx() = 0;
   // The system's own version numbers ("RtlGetNtVersionNumbers" of "ntdll.dll"), which no
   // compatibility setting changes; none when the routine cannot be had.
   virtual std::optional<NtVersionNumbers> GetNtVersionNumbers() = 0;

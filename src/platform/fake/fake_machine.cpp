@@ -57,7 +57,7 @@ bool FakeMachineFiles::ListFolder(TextView folder, std::vector<FolderEntry>& ent
   return true;
 }
 
-std::optional<std::uint32_t> FakeExecutables::GetBinaryType(TextView path) {
+std::optional<std::uint32_t> FakeExecutables::QueryBinaryType(TextView path) {
   ++reads[ToLower(path)];
   auto it = types_.find(ToLower(path));
   if (it == types_.end()) return std::nullopt;

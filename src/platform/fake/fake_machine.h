@@ -46,7 +46,7 @@ class FakeExecutables final : public Executables {
   void SetVersionBlock(TextView path, std::string block) { blocks_[ToLower(path)] = std::move(block); }
   void SetShortcutTarget(TextView shortcut, TextView target) { targets_[ToLower(shortcut)] = Text(target); }
 
-  std::optional<std::uint32_t> GetBinaryType(TextView path) override;
+  std::optional<std::uint32_t> QueryBinaryType(TextView path) override;
   std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override;
   Text GetShortcutsTargetPath(TextView shortcutPath) override;
 
@@ -68,7 +68,7 @@ class FakeOsInfo final : public OsInfo {
   int r2Queries = 0;
 
   int NativeProcessorArchitecture() override { return architecture; }
-  std::optional<OsVersionInfo> GetVersionEx() override { return versionEx; }
+  std::optional<OsVersionInfo> QueryVersionEx() override { return versionEx; }
   std::optional<NtVersionNumbers> GetNtVersionNumbers() override { return ntVersion; }
   int ServerR2Metric() override {
     ++r2Queries;
