@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "binary_builders.h"
+#include "fixture_files.h"
 #include "platform/version_block.h"
 
 namespace vq {
@@ -92,6 +93,43 @@ TEST(PeFile, EveryTruncationOrCorruptionEndsInNoneOrTheTrueAnswer) {
   cyclic[0x200 + 16 + 4] = 0;  // type entry -> offset 0 (the root) as a subdirectory
   cyclic[0x200 + 16 + 5] = 0;
   EXPECT_EQ(pe::ReadVersionResource(pe::MemoryByteSource(cyclic)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Images the resource compiler and linker of the MinGW-w64 tools wrote.
+TEST(PeFile, ReadsWhatTheToolchainWrote) {
+  const struct {
+    const char* file;
+    ImageKind kind;
+    bool hasVersion;
+  } cases[] = {
+      {"app32.exe", ImageKind::kWin32, true},       {"app64.exe", ImageKind::kWin64, true},
+      {"lib64.dll", ImageKind::kDll, true},         {"two_translations.exe", ImageKind::kWin64, true},
+      {"no_version.exe", ImageKind::kWin32, false},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = testing::FixtureBytes(testing::BuiltFixture(std::string("pe/") + c.file));
+    ASSERT_TRUE(bytes) << c.file;
+    const pe::MemoryByteSource source(*bytes);
+    EXPECT_EQ(pe::ReadImageKind(source), c.kind) << c.file;
+    const auto block = pe::ReadVersionResource(source);
+    ASSERT_EQ(block.has_value(), c.hasVersion) << c.file;
+    if (!block) continue;
+    const auto fixed = QueryVersionValue(*block, u"\\");
+    ASSERT_TRUE(fixed && fixed->size() >= 16) << c.file;
+  }
+  const auto app = testing::FixtureBytes(testing::BuiltFixture("pe/app32.exe"));
+  const auto block = pe::ReadVersionResource(pe::MemoryByteSource(*app));
+  EXPECT_EQ(QueryVersionText(*block, u"\\StringFileInfo\\040904b0\\CompanyName"), u"Fixture Makers");
+  const auto two = testing::FixtureBytes(testing::BuiltFixture("pe/two_translations.exe"));
+  const auto twoBlock = pe::ReadVersionResource(pe::MemoryByteSource(*two));
+  EXPECT_EQ(QueryVersionText(*twoBlock, u"\\StringFileInfo\\040704e4\\CompanyName"), u"Beispiel GmbH");
+  EXPECT_EQ(QueryVersionText(*twoBlock, u"\\StringFileInfo\\040904b0\\CompanyName"), std::nullopt);
 }
 
 }  // namespace

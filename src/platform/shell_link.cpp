@@ -62,34 +62,36 @@ Text TargetFromLinkInfo(std::string_view info) {
   return {};
 }
 
-// The long name of a file-system item: the Unicode name of its 0xBEEF0004 extension block,
-// else its 8.3 name.
+// The long name of a file-system item: the Unicode name of its extension block (the shell's
+// 0xBEEF0004 block, or the older layout the last 16 bits of the item point to), else its 8.3
+// name.
 Text ItemName(std::string_view item) {
-  std::uint8_t type = item.size() > 2 ? static_cast<std::uint8_t>(item[2]) : 0;
-  const bool unicodeShort = (type & 0x04) != 0;
+  const std::uint8_t type = item.size() > 2 ? static_cast<std::uint8_t>(item[2]) : 0;
   const std::uint64_t nameAt = 14;
   std::uint64_t end = 0;
   Text shortName;
-  if (unicodeShort) {
+  if (type & 0x04) {
     shortName = bytes::Utf16UntilNul(item, nameAt, kMaxPath, &end);
   } else {
     shortName = bytes::AnsiUntilNul(item, nameAt, kMaxPath);
     end = nameAt + shortName.size() + 1;
-    if (end % 2) ++end;
   }
-  std::uint16_t extSize = 0, version = 0;
+  std::uint16_t extAt = 0, extSize = 0, version = 0;
   std::uint32_t signature = 0;
-  if (bytes::U16At(item, end, extSize) && bytes::U16At(item, end + 2, version) &&
-      bytes::U32At(item, end + 4, signature) && signature == 0xBEEF0004u && bytes::Fits(item, end, extSize)) {
-    const std::string_view ext = item.substr(static_cast<std::size_t>(end), extSize);
-    std::uint64_t longAt = 18;
+  if (item.size() >= 2) bytes::U16At(item, item.size() - 2, extAt);
+  if (extAt < end || !bytes::U16At(item, extAt, extSize) || !bytes::Fits(item, extAt, extSize)) return shortName;
+  const std::string_view ext = item.substr(extAt, extSize);
+  bytes::U16At(ext, 2, version);
+  bytes::U32At(ext, 4, signature);
+  std::uint64_t longAt = 20;  // the older layout: size, 6 reserved bytes, four dates, 4 bytes
+  if (signature == 0xBEEF0004u) {
+    longAt = 18;
     if (version >= 7) longAt += 20;
     if (version >= 8) longAt += 4;
     if (version >= 9) longAt += 4;
-    Text longName = bytes::Utf16UntilNul(ext, longAt, kMaxPath);
-    if (!longName.empty()) return longName;
   }
-  return shortName;
+  Text longName = bytes::Utf16UntilNul(ext, longAt, kMaxPath);
+  return longName.empty() ? shortName : longName;
 }
 
 // The file-system path of an ID list that starts at My Computer, then a drive, then folders
@@ -139,14 +141,15 @@ Text ReadShortcutTarget(std::string_view link) {
     fromIdList = TargetFromIdList(link.substr(static_cast<std::size_t>(at + 2), listSize));
     at += 2 + std::uint64_t{listSize};
   }
+  // The shell reports the path of the target's ID list; the location block is what it falls
+  // back on to find a target that moved.
+  if (!fromIdList.empty()) return fromIdList;
   if ((flags & kHasLinkInfo) && !(flags & kForceNoLinkInfo)) {
     std::uint32_t infoSize = 0;
-    if (bytes::U32At(link, at, infoSize) && infoSize >= 0x1C && bytes::Fits(link, at, infoSize)) {
-      const Text target = TargetFromLinkInfo(link.substr(static_cast<std::size_t>(at), infoSize));
-      if (!target.empty()) return target;
-    }
+    if (bytes::U32At(link, at, infoSize) && infoSize >= 0x1C && bytes::Fits(link, at, infoSize))
+      return TargetFromLinkInfo(link.substr(static_cast<std::size_t>(at), infoSize));
   }
-  return fromIdList;
+  return {};
 }
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // Our own reader of shell link (".lnk") files: the target path as the shell reports it. The
-// link's location information (local base path and common path suffix, ANSI or Unicode forms)
-// decides; a link without it falls back to the file-system path of its target ID list. Pure,
+// file-system path of the target ID list decides; a link without one (or with a virtual
+// target) falls back to its location information (local base path and common path suffix,
+// ANSI or Unicode forms, or the network share). Pure,
 // bounds-checked byte parsing over untrusted bytes, so the Windows build can check it against
 // the system's own shell-link implementation.
 #pragma once

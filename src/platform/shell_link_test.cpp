@@ -4,6 +4,7 @@
 
 #include "base/utf.h"
 #include "binary_builders.h"
+#include "fixture_files.h"
 
 namespace vq {
 namespace {
@@ -37,7 +38,7 @@ TEST(ShellLink, WithoutALocationBlockTheIdListGivesThePath) {
   spec.idList = true;
   EXPECT_EQ(ReadShortcutTarget(BuildShellLink(spec)), u"C:\\Program Files\\Foo Editor\\foo.exe");
   spec.linkInfo = true;
-  spec.target = u"C:\\Both\\x.exe";
+  spec.target = u"C:\\Both\\x.exe";  // both blocks name the same file
   EXPECT_EQ(ReadShortcutTarget(BuildShellLink(spec)), u"C:\\Both\\x.exe");
 }
 
@@ -59,6 +60,29 @@ TEST(ShellLink, TruncatedOrCorruptLinksNeverReadOutside) {
     std::string flipped = bytes;
     flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
     ReadShortcutTarget(flipped);
+  }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ShellLink, ReadsWhatTheShellItselfWrote) {
+  const struct {
+    const char* file;
+    const char* target;
+  } cases[] = {
+      {"app64.lnk", "C:\\Program Files\\Fixture App\\app.exe"},
+      {"app32.lnk", "C:\\Program Files (x86)\\Fixture App\\app.exe"},
+      {"unicode.lnk", "C:\\Program Files\\Ünïcödé 日本\\tool.exe"},
+      {"missing.lnk", "C:\\Program Files\\Missing\\gone.exe"},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = testing::FixtureBytes(testing::SourceFixture(std::string("shortcuts/") + c.file));
+    ASSERT_TRUE(bytes) << c.file;
+    EXPECT_EQ(ReadShortcutTarget(*bytes), U(c.target)) << c.file;
   }
 }
 

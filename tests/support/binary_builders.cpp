@@ -255,10 +255,12 @@ std::string IdList(TextView target) {
     Put32(item, 0);
     Put32(item, 0);
     Put16(item, last ? 0x20 : 0x10);
-    for (char16_t c : name) item.push_back(c < 0x80 ? static_cast<char>(c) : '_');  // a stand-in short name
+    item += "SHORT~1";  // an 8.3 name unlike the long one, which only the extension block holds
     item.push_back(0);
     if ((item.size() + 2) % 2) item.push_back(0);
-    // Extension block, version 3: sizes, signature, two times, identifier, long name, offset.
+    // Extension block, version 3: size, version, signature, two times, identifier, long name,
+    // and the block's offset within the item.
+    const std::size_t extOffset = item.size() + 2;
     std::string ext;
     Put16(ext, 0);
     Put16(ext, 3);
@@ -267,7 +269,7 @@ std::string IdList(TextView target) {
     Put32(ext, 0);
     Put16(ext, 0x14);
     PutWide(ext, name);
-    Put16(ext, 0x14);
+    Put16(ext, static_cast<std::uint32_t>(extOffset));
     Set16(ext, 0, static_cast<std::uint32_t>(ext.size()));
     item += ext;
     Put16(list, static_cast<std::uint32_t>(item.size() + 2));
