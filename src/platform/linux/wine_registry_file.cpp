@@ -187,6 +187,7 @@ bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& r
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t pos = 1;
+      key.clear();
       inKey = ParseEscaped(line, pos, ']', key);
       if (inKey) registry.PutKey(root, key);
       else key.clear();
