@@ -2,47 +2,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <unordered_map>
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "platform/linux/host_executables.h"
 #include "platform/linux/wine_registry_file.h"
-#include "platform/pe_file.h"
-#include "platform/shell_link.h"
-#include "platform/version_block.h"
 
 namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
-
-// No shortcut is this large; a bigger file is not read whole.
-constexpr std::uintmax_t kMaxShortcutBytes = 1u << 20;
-
-class FileByteSource final : public pe::ByteSource {
- public:
-  explicit FileByteSource(const fs::path& path) : file_(path, std::ios::binary) {
-    std::error_code ec;
-    size_ = file_ ? fs::file_size(path, ec) : 0;
-    if (ec) size_ = 0;
-  }
-  bool ok() const { return static_cast<bool>(file_) && size_ > 0; }
-  std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override {
-    if (offset > size_ || size > size_ - offset) return false;
-    out.resize(size);
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(out.data(), static_cast<std::streamsize>(size));
-    return file_.gcount() == static_cast<std::streamsize>(size);
-  }
-
- private:
-  mutable std::ifstream file_;
-  std::uint64_t size_ = 0;
-};
 
 Text RegText(MemoryRegistry& registry, RegRoot root, TextView path, TextView name) {
   auto key = registry.OpenKey(root, path, reg::kRead);
@@ -180,32 +151,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // Executables
-  std::optional<std::uint32_t> QueryBinaryType(TextView path) override {
-    FileByteSource file(NativePath(path));
-    if (!file.ok()) return std::nullopt;
-    switch (pe::ReadImageKind(file)) {
-      case pe::ImageKind::kWin32: return binary_type::k32Bit;
-      case pe::ImageKind::kWin64: return binary_type::k64Bit;
-      case pe::ImageKind::kDos: return binary_type::kDos;
-      case pe::ImageKind::kWin16: return binary_type::kWow;
-      default: return std::nullopt;
-    }
-  }
-
-  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override {
-    FileByteSource file(NativePath(path));
-    if (!file.ok()) return nullptr;
-    auto block = pe::ReadVersionResource(file);
-    return block ? MakeVersionResource(std::move(*block)) : nullptr;
-  }
-
-  Text GetShortcutsTargetPath(TextView shortcutPath) override {
-    const fs::path native = NativePath(shortcutPath);
-    std::error_code ec;
-    if (native.empty() || fs::file_size(native, ec) > kMaxShortcutBytes || ec) return {};
-    const auto bytes = ReadFileBytes(native);
-    return bytes ? ReadShortcutTarget(*bytes) : Text();
-  }
+  std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(NativePath(path)); }
+  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(NativePath(path)); }
+  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(NativePath(path)); }
 
   // OsInfo
   int NativeProcessorArchitecture() override {
