@@ -23,10 +23,10 @@ function(velquist_fuzz_run name seconds)
   set(_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${_corpus})
   set(_seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
-  add_test(NAME fuzz_${name}
+  add_test(NAME ${name}
            COMMAND ${VELQUIST_FUZZ_DIR}/tests/fuzz/${name} -max_total_time=${seconds} -rss_limit_mb=2048
                    -timeout=10 ${_corpus} ${_seeds})
-  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
 include(${CMAKE_SOURCE_DIR}/tests/fuzz/runs.cmake OPTIONAL)

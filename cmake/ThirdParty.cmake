@@ -12,6 +12,8 @@ endif()
 add_library(velquist_cli11 INTERFACE)
 target_include_directories(velquist_cli11 SYSTEM INTERFACE ${VELQUIST_THIRD_PARTY_INCLUDE})
 
+include(Pugixml)
+
 if(VELQUIST_FUZZ_ONLY)
   return()
 endif()

@@ -11,12 +11,12 @@ if(VELQUIST_SANITIZE)
   set(_velquist_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
 if(VELQUIST_FUZZ_ONLY)
-  set(_velquist_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  set(_velquist_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
 
 # Our own code: warnings are errors; third-party code never gets these flags.
 function(velquist_setup target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers
                          ${_velquist_sanitize_flags})
   target_link_options(${target} PRIVATE ${_velquist_sanitize_flags})
   if(WIN32)

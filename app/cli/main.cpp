@@ -48,6 +48,11 @@ int Run(int argc, char** argv) {
 }  // namespace vq::cli
 
 int main(int argc, char** argv) {
-  vq::InstallPlatform(vq::Platform{&vq::SystemClock(), nullptr, nullptr, &vq::NativeAppPaths()});
+  vq::Platform platform;
+  platform.clock = &vq::SystemClock();
+  platform.paths = &vq::NativeAppPaths();
+  platform.settingStore = &vq::NativeSettingStore();
+  platform.logonTasks = &vq::NativeLogonTasks();
+  vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
-#include <thread>
+#include <chrono>
+#include <random>
 
 namespace vq {
 
@@ -21,10 +22,15 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  // Unique per process and call, so two writers never share a temporary file.
+  // Unique per process and call, so two writers (threads or processes) never share a
+  // temporary file: a random process tag drawn once, then a counter.
+  static const unsigned long long processTag = [] {
+    std::random_device random;
+    return (static_cast<unsigned long long>(random()) << 32) ^ random() ^
+           static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
   static std::atomic<unsigned> counter{0};
-  const auto tag = std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "." +
-                   std::to_string(counter++);
+  const auto tag = std::to_string(processTag % 1000000007ULL) + "." + std::to_string(counter++);
   fs::path temp = path;
   temp += ".tmp" + tag;
   {

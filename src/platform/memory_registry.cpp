@@ -10,22 +10,6 @@ struct MemoryRegistry::Node {
   std::map<Text, std::pair<Text, RegValue>> values;       // lower-cased name -> (name, value)
 };
 
-namespace {
-
-std::vector<Text> SplitPath(TextView path) {
-  std::vector<Text> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(u'\\', start);
-    if (end == TextView::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
 class MemoryRegistry::Key final : public RegistryKey {
  public:
   Key(MemoryRegistry& owner, Node& node) : owner_(owner), node_(node) {}
@@ -73,7 +57,7 @@ Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access)
   while (!p.empty() && p.front() == u'\\') p.erase(0, 1);
   if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return p;
   // The 32-bit view of HKLM\Software lives below Software\Wow6432Node.
-  auto parts = SplitPath(p);
+  auto parts = SplitKeyPath(p);
   if (parts.empty() || !EqualsNoCase(parts[0], u"Software")) return p;
   if (parts.size() > 1 && EqualsNoCase(parts[1], u"Wow6432Node")) return p;
   Text out = parts[0] + u"\\Wow6432Node";
@@ -85,7 +69,7 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool
   auto& top = roots_[root];
   if (!top) top = std::make_unique<Node>();
   Node* node = top.get();
-  for (const auto& part : SplitPath(realPath)) {
+  for (const auto& part : SplitKeyPath(realPath)) {
     auto& child = node->children[ToLower(part)];
     if (!child) {
       if (!create) {
@@ -119,7 +103,7 @@ std::unique_ptr<RegistryKey> MemoryRegistry::CreateKey(RegRoot root, TextView pa
 
 std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_t access) {
   std::lock_guard lock(mutex_);
-  const auto parts = SplitPath(RealPath(root, path, access));
+  const auto parts = SplitKeyPath(RealPath(root, path, access));
   if (parts.empty()) return reg::kAccessDenied;
   Text parent;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent += (i ? u"\\" : u"") + parts[i];

@@ -55,4 +55,16 @@ std::string RegTextBytes(TextView text) {
   return bytes;
 }
 
+std::vector<Text> SplitKeyPath(TextView path) {
+  std::vector<Text> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(u'\\', start);
+    if (end == TextView::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace vq

@@ -6,9 +6,11 @@
 #include "platform/clock.h"
 #include "platform/executables.h"
 #include "platform/http.h"
+#include "platform/logon_task.h"
 #include "platform/machine_files.h"
 #include "platform/os_info.h"
 #include "platform/registry.h"
+#include "platform/setting_store.h"
 
 namespace vq {
 
@@ -20,6 +22,8 @@ struct Platform {
   MachineFiles* files = nullptr;
   Executables* executables = nullptr;
   OsInfo* os = nullptr;
+  SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
+  LogonTasks* logonTasks = nullptr;
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -76,5 +77,9 @@ Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes);
 
 // UTF-16LE bytes of a text with its terminating NUL, as a text value is stored.
 std::string RegTextBytes(TextView text);
+
+// The key names of a backslash-separated path; empty names (doubled or outer backslashes) are
+// dropped.
+std::vector<Text> SplitKeyPath(TextView path);
 
 }  // namespace vq

@@ -4,8 +4,10 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
+#include "platform/fake/fake_logon_tasks.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/memory_registry.h"
+#include "platform/memory_setting_store.h"
 #include "platform/platform.h"
 
 namespace vq {
@@ -21,9 +23,21 @@ class FakePlatform {
   FakeMachineFiles files;
   FakeExecutables executables;
   FakeOsInfo os;
+  MemorySettingStore settingStore;
+  FakeLogonTasks logonTasks;
 
  private:
-  Platform Bundle() { return Platform{&clock, &registry, &http, &paths, &files, &executables, &os}; }
+  Platform Bundle() { Platform p;
+    p.clock = &clock;
+    p.registry = &registry;
+    p.http = &http;
+    p.paths = &paths;
+    p.files = &files;
+    p.executables = &executables;
+    p.os = &os;
+    p.settingStore = &settingStore;
+    p.logonTasks = &logonTasks;
+    return p; }
   ScopedPlatform scope_;
 };
 

@@ -1,0 +1,146 @@
+#include "base/xml.h"
+
+#include <pugixml.hpp>
+
+#include "base/files.h"
+#include "base/utf.h"
+
+namespace vq::xml {
+namespace {
+
+// Whitespace-only text is kept when it is all an element holds, so `<a> </a>` reads back " ".
+// The defaults already leave DOCTYPE and external entities alone.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+constexpr unsigned kFormatOptions = pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags;
+
+pugi::xml_node NodeOf(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+
+pugi::xml_node_struct* ElementAtOrAfter(pugi::xml_node node) {
+  while (node && node.type() != pugi::node_element) node = node.next_sibling();
+  return node.internal_object();
+}
+
+bool IsCharacterData(const pugi::xml_node& node) {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+std::string ToUtf8(TextView text) { return Utf16ToUtf8(text); }
+
+}  // namespace
+
+Element ElementRange::iterator::operator*() const { return Element(node_); }
+
+ElementRange::iterator& ElementRange::iterator::operator++() {
+  node_ = ElementAtOrAfter(NodeOf(node_).next_sibling());
+  return *this;
+}
+
+Text Element::Name() const { return node_ ? Utf8ToUtf16(NodeOf(node_).name()) : Text(); }
+
+Text Element::GetText() const {
+  const pugi::xml_node self = NodeOf(node_);
+  if (!self) return {};
+  const pugi::xml_node first = self.first_child();
+  if (first && !first.next_sibling() && IsCharacterData(first)) return Utf8ToUtf16(first.value());
+
+  // Walk the subtree without recursion, so a deeply nested file cannot exhaust the stack.
+  std::string bytes;
+  pugi::xml_node node = first;
+  while (node && node != self) {
+    if (IsCharacterData(node)) bytes += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != self && !node.next_sibling()) node = node.parent();
+    if (node != self) node = node.next_sibling();
+  }
+  return Utf8ToUtf16(bytes);
+}
+
+ElementRange Element::Children() const {
+  return ElementRange(node_ ? ElementAtOrAfter(NodeOf(node_).first_child()) : nullptr);
+}
+
+Element Element::Child(TextView name) const {
+  if (!node_) return {};
+  return Element(NodeOf(node_).child(ToUtf8(name).c_str()).internal_object());
+}
+
+Element Element::AppendChild(TextView name) {
+  if (!node_) return {};
+  return Element(NodeOf(node_).append_child(ToUtf8(name).c_str()).internal_object());
+}
+
+Element Element::AppendChild(TextView name, TextView text) {
+  Element child = AppendChild(name);
+  child.SetText(text);
+  return child;
+}
+
+void Element::SetText(TextView text) {
+  pugi::xml_node self = NodeOf(node_);
+  if (!self) return;
+  while (self.first_child()) self.remove_child(self.first_child());
+  if (text.empty()) return;
+  const std::string bytes = ToUtf8(text);
+  self.append_child(pugi::node_pcdata).set_value(bytes.data(), bytes.size());
+}
+
+struct Document::Impl {
+  pugi::xml_document doc;
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+bool Document::Load(const std::filesystem::path& path) {
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) {
+    impl_->doc.reset();
+    error_ = "cannot read the file";
+    return false;
+  }
+  return Parse(*bytes);
+}
+
+bool Document::Parse(std::string_view bytes) {
+  const pugi::xml_parse_result result =
+      impl_->doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+  if (!result) {
+    impl_->doc.reset();
+    error_ = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    return false;
+  }
+  // The parser accepts a sequence of top-level elements; a document has exactly one.
+  if (ElementAtOrAfter(impl_->doc.document_element().next_sibling())) {
+    impl_->doc.reset();
+    error_ = "more than one root element";
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+Element Document::Root() const { return Element(impl_->doc.document_element().internal_object()); }
+
+Element Document::CreateRoot(TextView name) {
+  impl_->doc.reset();
+  error_.clear();
+  return Element(impl_->doc.append_child(ToUtf8(name).c_str()).internal_object());
+}
+
+std::string Document::Serialize() const {
+  struct StringWriter final : pugi::xml_writer {
+    std::string bytes;
+    void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+  } writer;
+  impl_->doc.save(writer, PUGIXML_TEXT(""), kFormatOptions, pugi::encoding_utf8);
+  return std::move(writer.bytes);
+}
+
+bool Document::Save(const std::filesystem::path& path) const { return WriteFileAtomically(path, Serialize()); }
+
+}  // namespace vq::xml

@@ -1,0 +1,27 @@
+// Pause and resume of the running check. The check waits at its safe points (each progress
+// report and each stage boundary) while the gate is paused; it holds no lock while it waits.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+namespace vq {
+
+class CheckGate {
+ public:
+  void Pause();
+  void Resume();
+  bool paused() const;
+  // Returns at once when not paused; otherwise blocks until Resume().
+  void WaitWhilePaused();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable resumed_;
+  bool paused_ = false;
+};
+
+// The gate of the process's check (one check runs at a time).
+CheckGate& Gate();
+
+}  // namespace vq

@@ -1,0 +1,55 @@
+// One update check from start to end. The spine here fixes the order of the stages, the
+// progress values and the outcome; each stage's work is supplied through CheckStages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pipeline/update_records.h"
+
+namespace vq {
+
+// The check's exchange with the update service: filled by matching, answered by the query.
+struct ServiceQueryContext {
+  std::vector<SoftListItem> SoftList;
+  std::vector<Text> AnswerTexts;  // empty, or status then results address
+};
+
+// The stages other parts of the system supply. One object per check: it owns the check's
+// working state (local program list, matching state) and is destroyed when the check ends.
+// Every member runs on the check's worker thread.
+class CheckStages {
+ public:
+  virtual ~CheckStages() = default;
+  virtual void ScanInventory() {}                                           // stage 2
+  virtual void WriteInventoryFile() {}                                      // stage 3
+  virtual void LoadRules() {}                                               // stage 5
+  virtual void BuildMatchingInput() {}                                      // stage 6
+  virtual void LoadHiddenVersions() {}                                      // stage 9; may throw
+  virtual void RefreshCatalogue() {}                                        // stage 10
+  virtual Text ReadUserFlagId() { return {}; }                              // stage 12
+  virtual bool PullCustomisations(const Text& id) { return true; }          // stage 12
+  virtual void FirstRunSetup() {}                                           // stage 13
+  virtual void ApplyRenameTable() {}                                        // stage 14
+  virtual void MatchCandidates(ServiceQueryContext& context) {}             // stage 15
+  virtual void SaveUpdateResults(const std::vector<UpdateResult>& results) {}        // stage 16; may throw
+  virtual void SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {} // stage 16; may throw
+  virtual void QueryService(ServiceQueryContext& context, const Text& id) {}         // stage 17
+  virtual bool IsBetaHiddenStored() { return false; }                       // stage 19
+  virtual void WriteUserFlagId(const Text& id) {}                           // stage 20
+};
+
+using CheckStagesFactory = std::function<std::unique_ptr<CheckStages>()>;
+
+// The worker thread's body: runs one whole check with the stages the factory makes.
+void RunCheck(const CheckStagesFactory& makeStages);
+
+// Counts the offered updates of the reported programs into the summary.
+void CountUpdates(const std::vector<SoftListItem>& softList);
+
+// The identifier at the end of a results address: the last character dropped, then the text
+// after the last "/".
+Text IdentifierFromResultsUrl(const Text& url);
+
+}  // namespace vq

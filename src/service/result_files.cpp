@@ -1,0 +1,164 @@
+#include "service/result_files.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "base/files.h"
+#include "base/xml.h"
+#include "platform/platform.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHideFile = "XMLTEST.xml";
+constexpr const char* kResultsFile = "XMLTESTAll.xml";
+
+fs::path DataFolderPath() {
+  AppPaths* paths = CurrentPlatform().paths;
+  return paths ? paths->DataFolder() : fs::path();
+}
+
+// Writes one "presion" element per item below a "Velquist" root. The file is replaced only
+// once the new one is complete, so a failed save keeps what the user had.
+template <typename T, typename Fill>
+bool SaveList(const char* fileName, const std::vector<T>& items, Fill fill) {
+  try {
+    const fs::path folder = DataFolderPath();
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path file = folder / fileName;
+    if (items.empty()) return RemoveFile(file);
+
+    xml::Document doc;
+    xml::Element root = doc.CreateRoot(u"Velquist");
+    for (const T& item : items) fill(root.AppendChild(u"presion"), item);
+    return doc.Save(file);
+  } catch (...) {
+    return false;
+  }
+}
+
+// The parsed file, or nothing when it is missing or does not parse (the file stays).
+std::optional<xml::Document> LoadFile(const fs::path& file) {
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) return std::nullopt;
+  xml::Document doc;
+  if (!doc.Load(file)) return std::nullopt;
+  return doc;
+}
+
+std::size_t CountChildren(const xml::Element& e) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] xml::Element child : e.Children()) ++n;
+  return n;
+}
+
+void FillHidden(xml::Element e, const HiddenVersionEntry& entry) {
+  e.AppendChild(u"Version", entry.Version);
+  e.AppendChild(u"Name", entry.Name);
+  e.AppendChild(u"BetaVersion", entry.BetaVersion);
+  e.AppendChild(u"StabVersion", entry.StabVersion);
+  e.AppendChild(u"BetaSet", ToText(entry.BetaSet));
+  e.AppendChild(u"StabSet", ToText(entry.StabSet));
+}
+
+void FillResult(xml::Element e, const UpdateResult& result) {
+  e.AppendChild(u"Version", result.Version);
+  e.AppendChild(u"UpVersion", result.UpVersion);
+  e.AppendChild(u"Name", result.Name);
+  e.AppendChild(u"Icon", result.Icon);
+  e.AppendChild(u"ID", result.ID);
+  e.AppendChild(u"unstall", result.unstall);
+  e.AppendChild(u"IsBeta", result.IsBeta != 0 ? u"1" : u"0");
+  e.AppendChild(u"nPlatform", ToText(result.nPlatform));
+}
+
+HiddenVersionEntry ReadHidden(const xml::Element& e) {
+  HiddenVersionEntry entry;
+  for (xml::Element field : e.Children()) {
+    const Text name = field.Name();
+    if (name == u"Version") entry.Version = field.GetText();
+    else if (name == u"Name") entry.Name = field.GetText();
+    else if (name == u"BetaVersion") entry.BetaVersion = field.GetText();
+    else if (name == u"StabVersion") entry.StabVersion = field.GetText();
+    else if (name == u"BetaSet") entry.BetaSet = ParseLeadingInt(field.GetText());
+    else if (name == u"StabSet") entry.StabSet = ParseLeadingInt(field.GetText());
+  }
+  return entry;
+}
+
+UpdateResult ReadResult(const xml::Element& e) {
+  UpdateResult result;  // State: shown, rebuilt from the hide list by the results window
+  for (xml::Element field : e.Children()) {
+    const Text name = field.Name();
+    if (name == u"Version") result.Version = field.GetText();
+    else if (name == u"UpVersion") result.UpVersion = field.GetText();
+    else if (name == u"Name") result.Name = field.GetText();
+    else if (name == u"Icon") result.Icon = field.GetText();
+    else if (name == u"ID") result.ID = field.GetText();
+    else if (name == u"unstall") result.unstall = field.GetText();
+    else if (name == u"IsBeta") result.IsBeta = field.GetText() == u"0" ? 0 : 1;
+    else if (name == u"nPlatform") result.nPlatform = ParseLeadingInt(field.GetText());
+  }
+  return result;
+}
+
+}  // namespace
+
+Text GetDataFolder() {
+  try {
+    return DataFolderPath().u16string();
+  } catch (...) {
+    return {};  // a folder name that is not valid in the file system's encoding
+  }
+}
+
+bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {
+  return SaveList(kHideFile, entries, FillHidden);
+}
+
+bool SaveUpdateResults(const std::vector<UpdateResult>& results) {
+  return SaveList(kResultsFile, results, FillResult);
+}
+
+void LoadHiddenVersions() {
+  std::vector<HiddenVersionEntry> entries;
+  try {
+    const fs::path folder = DataFolderPath();
+    const fs::path file = folder.empty() ? fs::path() : folder / kHideFile;
+    if (std::optional<xml::Document> doc = LoadFile(file)) {
+      for (xml::Element e : doc->Root().Children()) {
+        if (CountChildren(e) <= 5) {
+          // An older layout: drop the file so the next save writes the current one.
+          RemoveFile(file);
+          break;
+        }
+        HiddenVersionEntry entry = ReadHidden(e);
+        if (!entry.Name.empty()) entries.push_back(std::move(entry));
+      }
+    }
+  } catch (...) {
+  }
+  HideList().Assign(std::move(entries));
+}
+
+void LoadUpdateResults() {
+  std::vector<UpdateResult> results;
+  try {
+    const fs::path folder = DataFolderPath();
+    if (std::optional<xml::Document> doc = LoadFile(folder.empty() ? fs::path() : folder / kResultsFile)) {
+      for (xml::Element e : doc->Root().Children()) {
+        UpdateResult result = ReadResult(e);
+        if (!result.Name.empty()) results.push_back(std::move(result));
+      }
+    }
+  } catch (...) {
+  }
+  ResultList().Assign(std::move(results));
+}
+
+}  // namespace vq

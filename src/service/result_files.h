@@ -1,0 +1,27 @@
+// The two files that keep the outcome of checks across runs: the hide file "XMLTEST.xml" (the
+// HideList) and the results file "XMLTESTAll.xml" (the ResultList), both in the data folder.
+// Nothing here throws; a failure leaves the previous file in place.
+#pragma once
+
+#include <vector>
+
+#include "base/text.h"
+#include "pipeline/update_records.h"
+
+namespace vq {
+
+// The program's data folder as text; empty when the platform cannot tell.
+Text GetDataFolder();
+
+// Each writer replaces its file with the entries, in order; an empty list removes the file.
+// True when the file on disk now matches the list. A failed write keeps the previous file.
+bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries);
+bool SaveUpdateResults(const std::vector<UpdateResult>& results);
+
+// Each reader replaces its list with what the file holds. A missing or unparsable file leaves
+// the list empty; an unparsable file is kept. A hide file in an older layout (an entry with five
+// or fewer fields) is removed while reading; the entries read before that one are kept.
+void LoadHiddenVersions();
+void LoadUpdateResults();
+
+}  // namespace vq
