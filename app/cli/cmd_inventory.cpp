@@ -1,5 +1,5 @@
-// velquist inventory [--machine DIR] [--json]: scans the installed programs and prints them in
-// scan order. On Linux the machine is a Wine prefix: --machine DIR, else $WINEPREFIX, else
+// velquist inventory [--machine DIR] [--json]: scans the installed programs, prints them in
+// scan order and writes LocalSoftwareInfo.xml to the data folder as a check does. On Linux the machine is a Wine prefix: --machine DIR, else $WINEPREFIX, else
 // ~/.wine.
 #include <CLI/CLI.hpp>
 
@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "command.h"
 #include "inventory/inventory_scan.h"
+#include "inventory/local_inventory_file.h"
 #include "output_text.h"
 #include "platform/platform.h"
 
@@ -93,6 +94,9 @@ int Run(const Options& options) {
   InventoryScan scan;
   std::vector<LocalProgram> programs;
   ScanInstalledPrograms(scan, programs);
+  // The snapshot a check writes right after its scan.
+  if (!SaveLocalInventory(programs) && !programs.empty())
+    std::cerr << "velquist: LocalSoftwareInfo.xml could not be written in the data folder\n";
   if (options.json)
     PrintJson(programs);
   else

@@ -3,7 +3,10 @@
 
 #include "base/utf.h"
 #include "fixture_machine.h"
+#include "base/files.h"
 #include "inventory/inventory_scan.h"
+#include "inventory/local_inventory_file.h"
+#include "platform/fake/fake_app_paths.h"
 #include "platform/linux/wine_machine.h"
 #include "support/temp_dir.h"
 
@@ -52,15 +55,22 @@ class InventoryMachine : public ::testing::Test {
     std::string error;
     auto machine = WineMachine::Open(dir_.path(), error);
     EXPECT_TRUE(machine) << error;
-    ScopedPlatform scope(machine->Services({}));
+    Platform base;
+    base.paths = &paths_;
+    ScopedPlatform scope(machine->Services(base));
     InventoryScan scan;
     scan.rules = MakeInventoryRuleLookup({{u"bar tool", true, u"bin\\helper.exe"}});
     std::vector<LocalProgram> out;
     ScanInstalledPrograms(scan, out);
+    EXPECT_TRUE(SaveLocalInventory(out));
     return out;
   }
 
+  std::optional<std::string> InventoryFile() { return ReadFileBytes(paths_.DataFolder() / "LocalSoftwareInfo.xml"); }
+
   vq::testing::TempDir dir_;
+  vq::testing::TempDir data_;
+  FakeAppPaths paths_{data_.path()};
 };
 
 TEST_F(InventoryMachine, ScansThePrefixLikeAWindowsMachine) {
@@ -97,9 +107,13 @@ TEST_F(InventoryMachine, ScansThePrefixLikeAWindowsMachine) {
 
 TEST_F(InventoryMachine, TwoScansOfAnUnchangedMachineAgree) {
   const auto first = Scan();
+  const auto firstFile = InventoryFile();
   const auto second = Scan();
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(Describe(first[i]), Describe(second[i]));
+  ASSERT_TRUE(firstFile);
+  EXPECT_EQ(InventoryFile(), firstFile);
+  EXPECT_NE(firstFile->find("<DisplayName>Bar Tool</DisplayName>"), std::string::npos);
 }
 
 }  // namespace

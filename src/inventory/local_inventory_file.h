@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "inventory/local_program.h"
 
@@ -15,5 +16,10 @@ struct InventoryElement {
   Text LocalProgram::*field;
 };
 extern const std::array<InventoryElement, 16> kInventoryElements;
+
+// Replaces "LocalSoftwareInfo.xml" in the data folder with one "SoftwareInfo" element per
+// program, in list order. An empty list leaves no file; without a data folder nothing happens.
+// True when the file on disk now matches the list (the check goes on either way).
+bool SaveLocalInventory(std::vector<LocalProgram> programs);
 
 }  // namespace vq
