@@ -129,11 +129,17 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   // would belong to every program, so it belongs to none.
   const Text d = ToLower(Trim(program.DisplayName));
   const Text i = ToLower(Trim(program.DisplayIcon));
+  if (scan.shortcutKeys.size() != scan.shortcuts.size()) {
+    scan.shortcutKeys.clear();
+    for (const ShortcutRecord& r : scan.shortcuts)
+      scan.shortcutKeys.emplace_back(ToLower(Trim(TextView(r.fileName).substr(0, r.fileName.rfind(u'.')))),
+                                     ToLower(Trim(r.productName)));
+  }
   const ShortcutRecord* match = nullptr;
-  for (const ShortcutRecord& r : scan.shortcuts) {
+  for (std::size_t k = 0; k < scan.shortcuts.size(); ++k) {
+    const ShortcutRecord& r = scan.shortcuts[k];
     if (entry.Bitness != -1 && entry.Bitness != r.bitness) continue;
-    const Text n = ToLower(Trim(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))));
-    const Text p = ToLower(Trim(r.productName));
+    const auto& [n, p] = scan.shortcutKeys[k];
     if ((!n.empty() && (Contains(d, n) || Contains(i, n))) || (!p.empty() && d == p)) {
       match = &r;
       break;

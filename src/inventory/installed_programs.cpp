@@ -140,6 +140,7 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   GetOsBitnessAndName(bitness);
   scan.entries.clear();
   scan.shortcuts.clear();
+  scan.shortcutKeys.clear();
   scan.programs.clear();
   ReadUninstallEntries(scan, bitness);
   FilterUninstallEntries(scan);

@@ -43,6 +43,9 @@ struct InventoryScan {
   // The rule set the inventory sees (that of the previous check); empty: no rules yet.
   InventoryRuleLookup rules;
   ExecutableCache files;
+  // Per shortcut, its trimmed lower-cased name without extension and product name, made once
+  // for all programs.
+  std::vector<std::pair<Text, Text>> shortcutKeys;
 };
 
 // Runs the five stages and replaces `out` with the programs sorted by display name. Always 1.
