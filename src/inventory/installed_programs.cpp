@@ -22,7 +22,8 @@ struct Pass {
 void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
               std::unordered_set<Text>& seen) {
   Registry& registry = *CurrentPlatform().registry;
-  const std::uint32_t access = reg::kAllAccess | pass.view;
+  // Reading is all the scan does, so read access: it works without administrator rights.
+  const std::uint32_t access = reg::kRead | pass.view;
   auto key = registry.OpenKey(pass.root, kUninstallKey, access);
   if (!key) return;
   for (std::uint32_t index = 0;; ++index) {
