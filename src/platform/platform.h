@@ -5,8 +5,11 @@
 #include "platform/adapters.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "platform/executables.h"
 #include "platform/http.h"
 #include "platform/logon_task.h"
+#include "platform/machine_files.h"
+#include "platform/os_info.h"
 #include "platform/registry.h"
 #include "platform/setting_store.h"
 
@@ -17,6 +20,9 @@ struct Platform {
   Registry* registry = nullptr;
   Http* http = nullptr;
   AppPaths* paths = nullptr;
+  MachineFiles* files = nullptr;
+  Executables* executables = nullptr;
+  OsInfo* os = nullptr;
   SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
   LogonTasks* logonTasks = nullptr;
   NetworkAdapters* adapters = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
+#include "platform/fake/fake_machine.h"
 #include "platform/memory_registry.h"
 #include "platform/memory_setting_store.h"
 #include "platform/platform.h"
@@ -21,12 +22,16 @@ class FakePlatform {
   FakeHttp http;
   FakeAppPaths paths;  // empty root: set one (e.g. a TempDir) before touching files
   FakeAdapters adapters;
+  FakeMachineFiles files;
+  FakeExecutables executables;
+  FakeOsInfo os;
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
 
  private:
   Platform Bundle() {
-    return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .settingStore = &settingStore,
+    return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
+                    .executables = &executables, .os = &os, .settingStore = &settingStore,
                     .logonTasks = &logonTasks, .adapters = &adapters};
   }
   ScopedPlatform scope_;

@@ -1,0 +1,33 @@
+// What the scan learns about each file of the machine, asked of the platform at most once per
+// scan however many programs and shortcuts name the file. Paths are compared without regard to
+// case, as the file system does.
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+
+#include "base/text.h"
+
+namespace vq {
+
+struct VersionFacts {
+  Text numericVersion;
+  Text fileVersion;
+  Text productVersion;
+  Text productName;
+  Text companyName;
+};
+
+class ExecutableCache {
+ public:
+  bool Exists(TextView path);
+  std::optional<int> Bitness(TextView path);
+  const VersionFacts& Versions(TextView path);
+
+ private:
+  std::unordered_map<Text, bool> exists_;
+  std::unordered_map<Text, std::optional<int>> bitness_;
+  std::unordered_map<Text, VersionFacts> versions_;
+};
+
+}  // namespace vq

@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include "inventory/inventory_scan.h"
+#include "inventory/os_identification.h"
+#include "platform/platform.h"
+
+namespace vq {
+namespace {
+
+constexpr TextView kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The name buffer holds 255 characters with the terminator.
+constexpr std::size_t kMaxSubkeyChars = 254;
+constexpr std::size_t kValueBufferBytes = 255;
+
+struct Pass {
+  std::uint32_t view;
+  RegRoot root;
+  bool nativeView;
+};
+
+void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
+              std::unordered_set<Text>& seen) {
+  Registry& registry = *CurrentPlatform().registry;
+  // Reading is all the scan does, so read access: it works without administrator rights.
+  const std::uint32_t access = reg::kRead | pass.view;
+  auto key = registry.OpenKey(pass.root, kUninstallKey, access);
+  if (!key) return;
+  for (std::uint32_t index = 0;; ++index) {
+    Text name;
+    const std::int32_t status = key->EnumSubkey(index, kMaxSubkeyChars, name);
+    if (status == reg::kNoMoreItems) break;
+    // Any other failure than a name too long for the buffer would repeat for every index.
+    if (status != reg::kSuccess && status != reg::kMoreData) break;
+    if (status != reg::kSuccess || name.empty()) continue;
+    const Text subkeyPath = Text(kUninstallKey) + u"\\" + name;
+    auto subkey = registry.OpenKey(pass.root, subkeyPath, access);
+    if (!subkey) continue;
+
+    UninstallEntry entry;
+    // A 32-bit system has one view; its paths are recorded as read.
+    entry.RegPath = UninstallRegPath(pass.root == RegRoot::LocalMachine, subkeyPath, pass.nativeView || !win64System);
+    entry.RegKeyName = name;
+    entry.DisplayName = ReadRegText(*subkey, u"DisplayName", kValueBufferBytes);
+    entry.DisplayIcon = ReadRegText(*subkey, u"DisplayIcon", kValueBufferBytes);
+    entry.DisplayVersion = ReadRegText(*subkey, u"DisplayVersion", kValueBufferBytes);
+    entry.Publisher = ReadRegText(*subkey, u"Publisher", kValueBufferBytes);
+    entry.UninstallString = ReadRegText(*subkey, u"UninstallString", kValueBufferBytes);
+    entry.Bitness = pass.nativeView ? -1 : 0;
+    entry.NativeView = pass.nativeView ? 1 : 0;
+    if (entry.DisplayName.empty()) continue;
+    // The first entry read of a name and version stays.
+    if (!seen.insert(ToLower(entry.DisplayName) + u'\0' + ToLower(entry.DisplayVersion)).second) continue;
+    scan.entries.push_back(std::move(entry));
+  }
+}
+
+bool Unwanted(const UninstallEntry& e) {
+  const Text name = ToLower(e.DisplayName);
+  if (Contains(name, u"microsoft") || Contains(name, u"windows")) return true;
+  if (e.DisplayIcon.empty() && e.UninstallString.empty()) return true;
+  if (Contains(e.DisplayName, u"KB")) return true;
+  if (!e.DisplayIcon.empty() && Contains(e.DisplayIcon, u"msiexec")) return true;
+  if (e.DisplayIcon.empty() && !e.Publisher.empty() && Contains(e.Publisher, u"Microsoft")) return true;
+  return false;
+}
+
+bool IsDigitOrDot(int c) { return IsDigit(c) || c == '.'; }
+
+}  // namespace
+
+Text UninstallRegPath(bool localMachine, TextView subkeyPath, bool nativeView) {
+  Text path = Text(localMachine ? u"HKEY_LOCAL_MACHINE\\" : u"HKEY_CURRENT_USER\\") + Text(subkeyPath);
+  if (!nativeView) {
+    const std::size_t p = FindNoCase(path, u"microsoft\\windows");
+    if (p != npos && p > 0) path.insert(p, u"Wow6432Node\\");
+  }
+  return path;
+}
+
+int BitnessFromDisplayName(TextView displayName) {
+  const Text t = Trim(displayName);
+  for (TextView token : {TextView(u"32"), TextView(u"86"), TextView(u"64")}) {
+    const std::size_t p = t.find(token);
+    if (p == npos) continue;
+    bool qualifies;
+    if (p == 0)
+      qualifies = t.size() > 2 && !IsDigitOrDot(CharAt(t, 2));
+    else if (p + 2 == t.size())
+      qualifies = true;
+    else
+      qualifies = !IsDigitOrDot(CharAt(t, p - 1)) && !IsDigitOrDot(CharAt(t, p + 2));
+    if (qualifies) return token == u"64" ? 1 : 0;
+  }
+  return -1;
+}
+
+Text CleanDisplayIcon(Text icon) {
+  if (icon.empty()) return icon;
+  if (icon.size() >= 2 && icon.front() == u'"' && icon.back() == u'"') icon = icon.substr(1, icon.size() - 2);
+  if (icon.size() >= 2 && icon.compare(icon.size() - 2, 2, u",0") == 0) icon.resize(icon.size() - 2);
+  const std::size_t p = icon.find(u"\\..\\");
+  if (p != npos) {
+    const std::size_t slash = icon.rfind(u'\\', p == 0 ? 0 : p - 1);
+    const Text before = (slash == npos || p == 0) ? Text() : icon.substr(0, slash + 1);
+    icon = before + icon.substr(p + 4);
+  }
+  return icon;
+}
+
+void ReadUninstallEntries(InventoryScan& scan, TextView bitness) {
+  std::unordered_set<Text> seen;
+  const bool win64System = bitness != u"32bit";
+  if (win64System) {
+    const Pass passes[] = {{reg::kWow64_64Key, RegRoot::CurrentUser, true},
+                           {reg::kWow64_32Key, RegRoot::CurrentUser, false},
+                           {reg::kWow64_32Key, RegRoot::LocalMachine, false},
+                           {reg::kWow64_64Key, RegRoot::LocalMachine, true}};
+    for (const Pass& pass : passes) ReadPass(scan, pass, true, seen);
+  } else {
+    const Pass passes[] = {{0, RegRoot::LocalMachine, false}, {0, RegRoot::CurrentUser, false}};
+    for (const Pass& pass : passes) ReadPass(scan, pass, false, seen);
+  }
+}
+
+void FilterUninstallEntries(InventoryScan& scan) {
+  auto& entries = scan.entries;
+  // Sweep A keeps the order of what stays, as removing from the last entry to the first does.
+  entries.erase(std::remove_if(entries.begin(), entries.end(), Unwanted), entries.end());
+  for (auto& e : entries) e.DisplayIcon = CleanDisplayIcon(std::move(e.DisplayIcon));
+  for (auto& e : entries) {
+    Text icon = ToLower(e.DisplayIcon);
+    if (!Contains(icon, u".exe")) continue;
+    icon.erase(std::remove(icon.begin(), icon.end(), u'"'), icon.end());
+    if (const auto bitness = scan.files.Bitness(icon)) e.Bitness = *bitness;
+  }
+}
+
+int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
+  Text bitness;
+  GetOsBitnessAndName(bitness);
+  scan.entries.clear();
+  scan.shortcuts.clear();
+  scan.shortcutKeys.clear();
+  scan.programs.clear();
+  ReadUninstallEntries(scan, bitness);
+  FilterUninstallEntries(scan);
+  CollectShortcuts(scan);
+  for (const UninstallEntry& entry : scan.entries) {
+    LocalProgram p;
+    p.RegPath = entry.RegPath;
+    p.RegKeyName = entry.RegKeyName;
+    p.DisplayName = entry.DisplayName;
+    p.DisplayVersion = entry.DisplayVersion;
+    p.Publisher = entry.Publisher;
+    p.DisplayIcon = entry.DisplayIcon;
+    p.UninstallString = entry.UninstallString;
+    p.Bitness = entry.Bitness;
+    p.NativeView = entry.NativeView;
+    if (p.Bitness == -1) p.Bitness = BitnessFromDisplayName(p.DisplayName);
+    ChooseExecutable(scan, entry, p);
+    if (p.Bitness == -1) p.Bitness = 1;
+    scan.programs.push_back(std::move(p));
+  }
+  // Ordinal order of the UTF-16 code units; equal names may come out in any order.
+  std::sort(scan.programs.begin(), scan.programs.end(),
+            [](const LocalProgram& a, const LocalProgram& b) { return a.DisplayName < b.DisplayName; });
+  out = scan.programs;
+  return 1;
+}
+
+}  // namespace vq

@@ -1,0 +1,51 @@
+// Executables and shortcuts of the scanned machine: the executable type, the version
+// information, the target of a shortcut. Paths are Windows paths of that machine. The Windows
+// backend calls the system; the Wine-prefix backend reads the files with our own readers
+// (pe_file.h, version_block.h, shell_link.h), which must give the same answers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+
+namespace vq {
+
+// Executable types as the binary-type query reports them.
+namespace binary_type {
+constexpr std::uint32_t k32Bit = 0;  // 32-bit Windows application
+constexpr std::uint32_t kDos = 1;
+constexpr std::uint32_t kWow = 2;  // 16-bit Windows application
+constexpr std::uint32_t kPif = 3;
+constexpr std::uint32_t kPosix = 4;
+constexpr std::uint32_t kOs216 = 5;
+constexpr std::uint32_t k64Bit = 6;  // 64-bit Windows application
+}  // namespace binary_type
+
+// A file's version information, loaded once and queried by sub-block path ("\\",
+// "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904b0\\ProductName").
+class VersionResource {
+ public:
+  virtual ~VersionResource() = default;
+  // A binary value's bytes; none when the sub-block is missing.
+  virtual std::optional<std::string> QueryBinary(TextView subBlock) = 0;
+  // A text value up to its first NUL; none when the sub-block is missing.
+  virtual std::optional<Text> QueryText(TextView subBlock) = 0;
+};
+
+class Executables {
+ public:
+  virtual ~Executables() = default;
+  // The executable type of the file (GetBinaryTypeW); none when it is no executable (a DLL included) or the
+  // query fails.
+  virtual std::optional<std::uint32_t> QueryBinaryType(TextView path) = 0;
+  // The file's version information; null when it has none or cannot be read.
+  virtual std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) = 0;
+  // The target path of a shortcut (".lnk") file as the shell reports it; empty when the
+  // shortcut has no file target or cannot be read.
+  virtual Text GetShortcutsTargetPath(TextView shortcutPath) = 0;
+};
+
+}  // namespace vq

@@ -1,0 +1,101 @@
+#include "platform/version_block.h"
+
+#include <cstdint>
+
+#include "platform/byte_reader.h"
+
+namespace vq {
+namespace {
+
+constexpr std::uint64_t Align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
+
+// One node: a header of three 16-bit fields, its key, its value, then its children, each part
+// aligned to four bytes from the start of the block.
+struct Node {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;  // start + wLength, within the parent
+  Text key;
+  std::uint64_t valueStart = 0;
+  std::uint64_t valueBytes = 0;
+  std::uint64_t childrenStart = 0;
+};
+
+bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
+  std::uint16_t length = 0, valueLength = 0, type = 0;
+  if (!bytes::U16At(block, start, length) || !bytes::U16At(block, start + 2, valueLength) ||
+      !bytes::U16At(block, start + 4, type))
+    return false;
+  if (length < 6 || start + length > limit) return false;
+  node.start = start;
+  node.end = start + length;
+  std::uint64_t keyEnd = 0;
+  const std::string_view inside = block.substr(0, static_cast<std::size_t>(node.end));
+  node.key = bytes::Utf16UntilNul(inside, start + 6, length, &keyEnd);
+  node.valueStart = Align4(keyEnd);
+  if (node.valueStart > node.end) node.valueStart = node.end;
+  node.valueBytes = type ? std::uint64_t{valueLength} * 2 : valueLength;
+  if (node.valueBytes > node.end - node.valueStart) node.valueBytes = node.end - node.valueStart;
+  node.childrenStart = Align4(node.valueStart + (type ? std::uint64_t{valueLength} * 2 : valueLength));
+  return true;
+}
+
+bool FindChild(std::string_view block, const Node& parent, TextView key, Node& child) {
+  std::uint64_t at = parent.childrenStart;
+  while (at < parent.end) {
+    if (!ParseNode(block, at, parent.end, child)) return false;
+    if (EqualsNoCase(child.key, key)) return true;
+    at = Align4(child.end);  // wLength >= 6, so every step moves forward
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string_view> QueryVersionValue(std::string_view block, TextView subBlock) {
+  Node node;
+  if (!ParseNode(block, 0, block.size(), node)) return std::nullopt;
+  std::size_t pos = 0;
+  while (pos < subBlock.size()) {
+    if (subBlock[pos] == u'\\') {
+      ++pos;
+      continue;
+    }
+    std::size_t next = subBlock.find(u'\\', pos);
+    if (next == TextView::npos) next = subBlock.size();
+    Node child;
+    if (!FindChild(block, node, subBlock.substr(pos, next - pos), child)) return std::nullopt;
+    node = child;
+    pos = next;
+  }
+  return block.substr(static_cast<std::size_t>(node.valueStart), static_cast<std::size_t>(node.valueBytes));
+}
+
+std::optional<Text> QueryVersionText(std::string_view block, TextView subBlock) {
+  const auto value = QueryVersionValue(block, subBlock);
+  if (!value) return std::nullopt;
+  return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
+}
+
+namespace {
+
+class BlockVersionResource final : public VersionResource {
+ public:
+  explicit BlockVersionResource(std::string block) : block_(std::move(block)) {}
+  std::optional<std::string> QueryBinary(TextView subBlock) override {
+    const auto value = QueryVersionValue(block_, subBlock);
+    if (!value) return std::nullopt;
+    return std::string(*value);
+  }
+  std::optional<Text> QueryText(TextView subBlock) override { return QueryVersionText(block_, subBlock); }
+
+ private:
+  std::string block_;
+};
+
+}  // namespace
+
+std::unique_ptr<VersionResource> MakeVersionResource(std::string block) {
+  return std::make_unique<BlockVersionResource>(std::move(block));
+}
+
+}  // namespace vq

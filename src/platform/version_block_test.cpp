@@ -1,0 +1,76 @@
+#include "platform/version_block.h"
+
+#include <gtest/gtest.h>
+
+#include "binary_builders.h"
+
+namespace vq {
+namespace {
+
+using testing::BuildVersionBlock;
+using testing::VersionSpec;
+
+VersionSpec TwoLanguages() {
+  VersionSpec spec;
+  spec.fileVersion = std::array<std::uint16_t, 4>{10, 0, 19041, 1};
+  spec.translations = {{0x0409, 0x04B0}, {0x0407, 0x04B0}};
+  spec.tables = {{u"040904B0", {{u"ProductName", u"Foo"}, {u"FileVersion", u"10.0 (en)"}}},
+                 {u"040704b0", {{u"ProductName", u"Foo DE"}, {u"CompanyName", u"Beispiel GmbH"}}}};
+  return spec;
+}
+
+TEST(VersionBlock, FindsValuesByPathWithoutRegardToCase) {
+  const std::string block = BuildVersionBlock(TwoLanguages());
+  EXPECT_EQ(QueryVersionText(block, u"\\StringFileInfo\\040904b0\\ProductName"), u"Foo");
+  EXPECT_EQ(QueryVersionText(block, u"\\stringfileinfo\\040904B0\\productname"), u"Foo");
+  EXPECT_EQ(QueryVersionText(block, u"\\StringFileInfo\\040704b0\\CompanyName"), u"Beispiel GmbH");
+  EXPECT_EQ(QueryVersionText(block, u"\\StringFileInfo\\040904b0\\CompanyName"), std::nullopt);
+  EXPECT_EQ(QueryVersionText(block, u"\\StringFileInfo\\041104b0\\ProductName"), std::nullopt);
+
+  const auto translation = QueryVersionValue(block, u"\\VarFileInfo\\Translation");
+  ASSERT_TRUE(translation);
+  EXPECT_EQ(*translation, std::string("\x09\x04\xB0\x04\x07\x04\xB0\x04", 8));
+
+  const auto fixed = QueryVersionValue(block, u"\\");
+  ASSERT_TRUE(fixed);
+  ASSERT_EQ(fixed->size(), 52u);
+  EXPECT_EQ(fixed->substr(8, 8), std::string("\x00\x00\x0A\x00\x01\x00\x61\x4A", 8));
+}
+
+TEST(VersionBlock, ABlockWithoutFixedInfoHasAnEmptyRootValue) {
+  VersionSpec spec;
+  spec.fileVersion.reset();
+  const std::string block = BuildVersionBlock(spec);
+  const auto fixed = QueryVersionValue(block, u"\\");
+  ASSERT_TRUE(fixed);
+  EXPECT_TRUE(fixed->empty());
+}
+
+TEST(VersionBlock, TruncatedOrLyingBlocksGiveNothingAndNeverReadOutside) {
+  const std::string block = BuildVersionBlock(TwoLanguages());
+  for (std::size_t n = 0; n < block.size(); ++n) {
+    const std::string cut = block.substr(0, n);
+    // Every answer must come from inside the cut block.
+    const auto value = QueryVersionValue(cut, u"\\StringFileInfo\\040704b0\\CompanyName");
+    if (value) {
+      EXPECT_LE(value->data() + value->size(), cut.data() + cut.size());
+    }
+    QueryVersionText(cut, u"\\VarFileInfo\\Translation");
+  }
+  // A length field of zero or one that points past the end ends the walk.
+  std::string zero = block;
+  zero[0] = zero[1] = 0;
+  EXPECT_EQ(QueryVersionValue(zero, u"\\"), std::nullopt);
+  std::string big = block;
+  big[0] = big[1] = '\xFF';
+  EXPECT_EQ(QueryVersionValue(big, u"\\"), std::nullopt);
+  // A text value claiming more characters than its node holds is cut to the node.
+  std::string liar = BuildVersionBlock(TwoLanguages());
+  const std::size_t at = liar.find(std::string("P\0r\0o\0d\0u\0c\0t\0N\0a\0m\0e\0", 22));
+  ASSERT_NE(at, std::string::npos);
+  liar[at - 4] = '\xFF';  // wValueLength of the first "ProductName"
+  EXPECT_EQ(QueryVersionText(liar, u"\\StringFileInfo\\040904b0\\ProductName"), u"Foo");
+}
+
+}  // namespace
+}  // namespace vq
