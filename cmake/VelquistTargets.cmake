@@ -19,6 +19,11 @@ function(velquist_setup target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers
                          ${_velquist_sanitize_flags})
   target_link_options(${target} PRIVATE ${_velquist_sanitize_flags})
+  get_target_property(_kind ${target} TYPE)
+  if(NOT WIN32 AND _kind STREQUAL "EXECUTABLE")
+    # Shared libraries nothing uses are not linked (a test of one folder needs no SOAP runtime).
+    target_link_options(${target} PRIVATE -Wl,--as-needed)
+  endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
     get_target_property(_type ${target} TYPE)

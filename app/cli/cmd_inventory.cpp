@@ -10,14 +10,10 @@
 #include "command.h"
 #include "inventory/inventory_scan.h"
 #include "inventory/local_inventory_file.h"
+#include "machine.h"
 #include "output_text.h"
 #include "platform/platform.h"
 
-#ifdef _WIN32
-#include "platform/win32/win32_machine.h"
-#else
-#include "platform/linux/wine_machine.h"
-#endif
 
 namespace vq::cli {
 namespace {
@@ -72,24 +68,15 @@ void PrintJson(const std::vector<LocalProgram>& programs) {
 }
 
 int Run(const Options& options) {
-  Platform services = CurrentPlatform();
-#ifdef _WIN32
-  if (!options.machine.empty()) {
-    std::cerr << "velquist: --machine names a Wine prefix; on Windows the machine is this one\n";
-    return kExitUsage;
-  }
-  services = Win32MachineServices(services);
-#else
-  const std::filesystem::path prefix = options.machine.empty() ? DefaultWinePrefix() : std::filesystem::path(options.machine);
   std::string error;
-  std::unique_ptr<WineMachine> machine = WineMachine::Open(prefix, error);
+  bool usage = false;
+  std::unique_ptr<Machine> machine = Machine::Open(options.machine, error, usage);
   if (!machine) {
     std::cerr << "velquist: " << error << "\n";
     if (options.json) std::cout << "[]\n";
-    return kExitFailure;
+    return usage ? kExitUsage : kExitFailure;
   }
-  services = machine->Services(services);
-#endif
+  const Platform services = machine->Services(CurrentPlatform());
   ScopedPlatform scope(services);
   InventoryScan scan;
   std::vector<LocalProgram> programs;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "background_detector.h"
 #include "command.h"
 #include "base/utf.h"
 #include "platform/adapters.h"
@@ -22,6 +23,10 @@ std::vector<Command>& Commands() {
 namespace {
 
 int Run(int argc, char** argv) {
+  if (HasAutorunArgument(argc, argv)) {
+    SetServiceAddress(Utf16ToUtf8(ServiceBaseUrl()));
+    return RunBackgroundDetector();
+  }
   CLI::App app{"Velquist finds the installed programs that have newer versions."};
   app.set_version_flag("--version", std::string("velquist ") + kVelquistVersion);
   app.require_subcommand(0, 1);

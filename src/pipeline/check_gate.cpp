@@ -22,7 +22,15 @@ bool CheckGate::paused() const {
 
 void CheckGate::WaitWhilePaused() {
   std::unique_lock lock(mutex_);
+  if (!paused_) return;
+  ++waiting_;
   resumed_.wait(lock, [this] { return !paused_; });
+  --waiting_;
+}
+
+bool CheckGate::parked() const {
+  std::lock_guard lock(mutex_);
+  return waiting_ > 0;
 }
 
 CheckGate& Gate() {

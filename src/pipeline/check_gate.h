@@ -14,11 +14,14 @@ class CheckGate {
   bool paused() const;
   // Returns at once when not paused; otherwise blocks until Resume().
   void WaitWhilePaused();
+  // A check is waiting at a safe point right now (paused, holding nothing).
+  bool parked() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable resumed_;
   bool paused_ = false;
+  int waiting_ = 0;
 };
 
 // The gate of the process's check (one check runs at a time).

@@ -238,10 +238,10 @@ TEST_F(CheckRunTest, PausedCheckWaitsAtItsNextSafePoint) {
   });
   std::thread worker([this] { Run(); });
   atThirty.get_future().wait();
-  // The worker stops at the next boundary; rules (the stage after 30) may already run, but
-  // progress never reaches 50 while paused.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The worker stops at its next safe point and waits there; progress never reaches 50.
+  while (!Gate().parked()) std::this_thread::yield();
   EXPECT_EQ(Progress().percent(), 30);
+  EXPECT_EQ(log_.back(), "rules@30");
   Gate().Resume();
   worker.join();
   EXPECT_EQ(reported_, (std::vector<int>{30, 50, 65, 85, 99}));

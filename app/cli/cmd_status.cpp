@@ -1,0 +1,50 @@
+// velquist status: what the main window shows when it opens: the stored summary, the time of
+// the last check, and whether it is still fresh.
+#include <CLI/CLI.hpp>
+
+#include <ctime>
+#include <iostream>
+
+#include "base/utf.h"
+#include "command.h"
+#include "platform/platform.h"
+#include "shell/check_outcome.h"
+
+namespace vq::cli {
+namespace {
+
+std::string UtcTime(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+#ifdef _WIN32
+  gmtime_s(&tm, &t);
+#else
+  gmtime_r(&t, &tm);
+#endif
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return buffer;
+}
+
+int Run() {
+  const auto now = CurrentPlatform().clock->NowSeconds();
+  const StoredOutcome o = ReadStoredOutcome(now);
+  if (o.IsFirst) {
+    std::cout << "No check has run yet.\n";
+    return kExitOk;
+  }
+  std::cout << Utf16ToUtf8(BuildSummaryText(static_cast<int>(o.LastStableCount), static_cast<int>(o.LastBetaCount)))
+            << "\n";
+  std::cout << "Last check: " << UtcTime(o.LastCheckTime) << (o.Stale ? " (stale: older than 12 hours)" : " (fresh)")
+            << "\n";
+  if (!o.SavedResultsUrl.empty()) std::cout << "Results page: " << Utf16ToUtf8(o.SavedResultsUrl) << "\n";
+  return kExitOk;
+}
+
+CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int()> {
+  app.add_subcommand("status", "Show the outcome of the last check and whether it is still fresh");
+  return [] { return Run(); };
+}}};
+
+}  // namespace
+}  // namespace vq::cli

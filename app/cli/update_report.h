@@ -1,0 +1,23 @@
+// How the commands print a check's outcome and the offered updates, as text or as JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pipeline/update_records.h"
+
+namespace vq::cli {
+
+struct UpdateReport {
+  Text summary;  // the summary line of the main window
+  int total = 0, stable = 0, beta = 0;
+  Text resultsUrl;
+  std::vector<UpdateResult> updates;  // State says how each is shown
+};
+
+// "shown", "this version hidden", "all versions hidden".
+std::string VisibilityName(int state);
+std::string ReportText(const UpdateReport& report);
+std::string ReportJson(const UpdateReport& report);
+
+}  // namespace vq::cli

@@ -1,0 +1,80 @@
+#include "shell/check_stages.h"
+
+#include "inventory/inventory_scan.h"
+#include "inventory/local_inventory_file.h"
+#include "inventory/os_identification.h"
+#include "matching/match_candidates.h"
+#include "matching/rule_file.h"
+#include "service/catalogue.h"
+#include "service/result_files.h"
+#include "service/service_query.h"
+#include "settings/settings_keys.h"
+#include "shell/first_run.h"
+
+namespace vq {
+namespace {
+
+// The inventory sees the rule set of the previous check (the file is loaded after the scan).
+InventoryRuleLookup PreviousRules() {
+  std::vector<InventoryRuleSection> sections;
+  if (auto rules = CurrentRuleSet())
+    for (const auto& s : rules->sections()) sections.push_back({s.sectionName, s.useNormFileVer, s.reserveExe});
+  return MakeInventoryRuleLookup(std::move(sections));
+}
+
+}  // namespace
+
+void SystemCheckStages::ScanInventory() {
+  InventoryScan scan;
+  scan.rules = PreviousRules();
+  ScanInstalledPrograms(scan, programs_);
+}
+
+void SystemCheckStages::WriteInventoryFile() { SaveLocalInventory(programs_); }
+
+void SystemCheckStages::LoadRules() { LoadRuleFile(); }
+
+void SystemCheckStages::BuildMatchingInput() { BuildCandidates(programs_, matching_); }
+
+void SystemCheckStages::LoadHiddenVersions() { vq::LoadHiddenVersions(); }
+
+void SystemCheckStages::RefreshCatalogue() { vq::RefreshCatalogue(); }
+
+Text SystemCheckStages::ReadUserFlagId() { return settings::ReadText(settings::kUserFlagId).value_or(Text()); }
+
+bool SystemCheckStages::PullCustomisations(const Text& id) { return true; }
+
+void SystemCheckStages::FirstRunSetup() {
+  if (!tasks_) tasks_ = std::make_unique<TaskHolder>();
+  vq::FirstRunSetup(*tasks_);
+}
+
+void SystemCheckStages::ApplyRenameTable() {
+  LoadRenameTable(matching_);
+  DropExcludedCandidates(matching_);
+}
+
+void SystemCheckStages::MatchCandidates(ServiceQueryContext& context) { vq::MatchCandidates(matching_, context); }
+
+void SystemCheckStages::SaveUpdateResults(const std::vector<UpdateResult>& results) { vq::SaveUpdateResults(results); }
+
+void SystemCheckStages::SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {
+  vq::SaveHiddenVersions(entries);
+}
+
+void SystemCheckStages::QueryService(ServiceQueryContext& context, const Text& id) {
+  MachineDescription machine;
+  machine.os = GetOsBitnessAndName(machine.bit);
+  machine.betaHidden = vq::IsBetaHiddenStored();
+  vq::QueryService(context, id, machine);
+}
+
+bool SystemCheckStages::IsBetaHiddenStored() { return vq::IsBetaHiddenStored(); }
+
+void SystemCheckStages::WriteUserFlagId(const Text& id) { settings::WriteText(settings::kUserFlagId, id); }
+
+CheckStagesFactory SystemCheckStagesFactory() {
+  return [] { return std::make_unique<SystemCheckStages>(); };
+}
+
+}  // namespace vq
