@@ -27,29 +27,6 @@ inline std::uint64_t Mix(std::uint64_t x) {
   return x;
 }
 
-constexpr bool IsStrippedChar(char16_t c) { return c == u' ' || c == u'-' || c == u'(' || c == u')'; }
-
-// ToLowerChar, with ASCII (most of any catalogue) decided here.
-inline char16_t LowerChar(char16_t c) {
-  if (c >= 0x80) return ToLowerChar(c);
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-TextView TrimmedView(TextView s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsTrimSpace(s[b])) ++b;
-  while (e > b && IsTrimSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-void StripInto(TextView key, Text& out) {
-  out.resize(key.size());
-  std::size_t n = 0;
-  for (char16_t c : key)
-    if (!IsStrippedChar(c)) out[n++] = c;
-  out.resize(n);
-}
-
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__)
   __builtin_prefetch(p);
@@ -59,14 +36,6 @@ inline void Prefetch(const void* p) {
 }
 
 }  // namespace
-
-Text MatchKey(TextView text) { return ToLower(TrimmedView(text)); }
-
-Text StrippedMatchKey(TextView text) {
-  Text stripped;
-  StripInto(MatchKey(text), stripped);
-  return stripped;
-}
 
 void CatalogueIndex::KeyTable::Reserve(std::size_t keys) {
   const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, keys * 2));
@@ -152,7 +121,7 @@ CatalogueIndex::CatalogueIndex(const std::vector<CatalogueEntry>& catalogue) {
     Pending p{static_cast<std::uint32_t>(pos), e.platform, used, static_cast<std::uint32_t>(trimmed.size()), 0, 0, 0, 0};
     std::uint64_t h = 0;
     for (char16_t c : trimmed) {
-      const char16_t lower = LowerChar(c);
+      const char16_t lower = MatchLower(c);
       pool_[used++] = lower;
       h = HashStep(h, lower);
     }
@@ -161,7 +130,7 @@ CatalogueIndex::CatalogueIndex(const std::vector<CatalogueEntry>& catalogue) {
     h = 0;
     for (std::uint32_t k = p.exactBegin; k < p.exactBegin + p.exactLength; ++k) {
       const char16_t c = pool_[k];
-      if (IsStrippedChar(c)) continue;
+      if (IsRemovedForMatching(c)) continue;
       pool_[used++] = c;
       h = HashStep(h, c);
     }
@@ -220,8 +189,8 @@ std::size_t CatalogueIndex::FirstMatch(const MatchCandidate& candidate) const {
   for (const Text* key : {&d, &n})
     if (const Key* k = exact_.Find(pool, *key, HashOf(*key))) best = std::min(best, exact_.FirstFor(*k, candidate.bitness));
   Text strippedDisplay, strippedName;
-  StripInto(d, strippedDisplay);
-  StripInto(n, strippedName);
+  StrippedLowerInto(d, strippedDisplay);
+  StrippedLowerInto(n, strippedName);
   best = std::min(best, ContainmentMatch(strippedDisplay, strippedName, candidate.bitness));
   return best == kAbsent ? kNone : best;
 }

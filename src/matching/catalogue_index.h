@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "base/text.h"
+#include "matching/match_key.h"
 #include "pipeline/update_records.h"
 
 namespace vq {
 
 struct MatchCandidate;
-
-// The forms of a name that NameMatches compares: trimmed and lower-cased, and that with
-// spaces, "-", "(" and ")" removed.
-Text MatchKey(TextView text);
-Text StrippedMatchKey(TextView text);
 
 class CatalogueIndex {
  public:

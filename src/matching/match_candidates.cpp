@@ -1,29 +1,13 @@
 #include "matching/match_candidates.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "matching/catalogue_index.h"
+#include "matching/match_key.h"
 
 namespace vq {
 namespace {
-
-TextView TrimmedView(TextView s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsTrimSpace(s[b])) ++b;
-  while (e > b && IsTrimSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-// Lower-cased, without spaces, "-", "(" and ")".
-void StrippedLowerInto(TextView s, Text& out) {
-  out.clear();
-  for (char16_t c : s) {
-    const char16_t lower = ToLowerChar(c);
-    if (lower != u' ' && lower != u'-' && lower != u'(' && lower != u')') out.push_back(lower);
-  }
-}
 
 struct Match {
   std::size_t candidate;
@@ -36,7 +20,7 @@ template <typename FindFirst>
 void MatchWith(MatchingState& state, ServiceQueryContext& context, FindFirst&& findFirst) {
   std::vector<Match> matches;
   CatalogueList().WithItems([&](const std::vector<CatalogueEntry>& catalogue) {
-    if (catalogue.empty()) return;
+    if (catalogue.empty() || state.candidates.empty()) return;
     auto find = findFirst(catalogue);
     for (std::size_t i = 0; i < state.candidates.size(); ++i) {
       const std::size_t pos = find(state.candidates[i]);

@@ -206,6 +206,15 @@ TEST_F(ProcessMatchTest, NoUpdateLeavesResultsAndHideListAlone) {
   EXPECT_EQ(candidate_.name, u"Foo Pro");
 }
 
+TEST_F(ProcessMatchTest, TwoPartNameIsUpToDateOnItsFirstTwoElements) {
+  state_.renameTable.Present = true;
+  state_.renameTable.TwoPartNames = {u"Foo Pro"};
+  candidate_.version = u"3.5.1";
+  Process(Entry(u"1", u"foo pro", u"3.5.9"));
+  EXPECT_EQ(context_.SoftList, (std::vector<SoftListItem>{{u"1", u"3.5.1", u"0", u"0"}}));
+  EXPECT_TRUE(ResultList().Empty());
+}
+
 TEST_F(ProcessMatchTest, RenameTableAdjustsOnlyWhenPresent) {
   state_.renameTable.TwoPartNames = {u"FOO PRO"};
   state_.renameTable.VersionFixes = {{u"Foo Pro", u"1.0", u"3.5.1.2"}};

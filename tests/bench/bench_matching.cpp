@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
 #include "base/utf.h"
 #include "matching/catalogue_index.h"
 #include "matching/match_candidates.h"
 #include "pipeline/update_records.h"
+#include "bench_data.h"
 
 namespace vq {
 namespace {
@@ -23,17 +23,8 @@ constexpr int kCandidates = 1000;
 // Real program names when the data folder is there, else a few typical ones.
 std::vector<Text> BaseNames() {
   std::vector<Text> names;
-  std::string data = ReadFileBytes(std::filesystem::path(VELQUIST_BENCH_DATA_DIR) / "winget-InputNames.txt").value_or("");
-  if (data.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) names.push_back(U(line));
-    start = end + 1;
-  }
+  for (const auto& line : bench::DataLines(std::filesystem::path(VELQUIST_BENCH_DATA_DIR) / "winget-InputNames.txt"))
+    names.push_back(U(line));
   if (names.empty())
     for (const char* n : {"7-Zip", "Foo Pro", "Bar Player", "Baz Studio", "Qux Reader", "Zed Editor"}) names.push_back(U(n));
   return names;

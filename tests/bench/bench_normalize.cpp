@@ -12,25 +12,12 @@
 #include "matching/ini_file.h"
 #include "matching/normalize_program.h"
 #include "matching/rule_file.h"
+#include "bench_data.h"
 
 namespace vq {
 namespace {
 
-std::vector<std::string> Lines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
-  std::string data = ReadFileBytes(path).value_or("");
-  if (data.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
+using bench::DataLines;
 
 std::vector<std::string> Fields(const std::string& line, char separator) {
   std::vector<std::string> fields;
@@ -46,8 +33,8 @@ const std::vector<InputBlock>& Programs() {
   static const std::vector<InputBlock> programs = [] {
     const std::filesystem::path folder = VELQUIST_BENCH_DATA_DIR;
     std::vector<InputBlock> out;
-    for (const auto& name : Lines(folder / "winget-InputNames.txt")) out.push_back({U(name), {}, {}, {}});
-    for (const auto& line : Lines(folder / "winget-InputARPData.txt")) {
+    for (const auto& name : DataLines(folder / "winget-InputNames.txt")) out.push_back({U(name), {}, {}, {}});
+    for (const auto& line : DataLines(folder / "winget-InputARPData.txt")) {
       const auto f = Fields(line, '|');
       if (f.size() > 4) out.push_back({U(f[3]), U(f[4]), {}, {}});
     }
