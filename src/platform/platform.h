@@ -9,6 +9,7 @@
 #include "platform/http.h"
 #include "platform/logon_task.h"
 #include "platform/machine_files.h"
+#include "platform/main_window.h"
 #include "platform/os_info.h"
 #include "platform/registry.h"
 #include "platform/setting_store.h"
@@ -26,6 +27,7 @@ struct Platform {
   SettingStore* settingStore = nullptr;  // the configuration store's tree; none: every use fails
   LogonTasks* logonTasks = nullptr;
   NetworkAdapters* adapters = nullptr;
+  WindowMessenger* windows = nullptr;  // none: no message is delivered
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
 #include "platform/fake/fake_machine.h"
+#include "platform/fake/fake_windows.h"
 #include "platform/memory_registry.h"
 #include "platform/memory_setting_store.h"
 #include "platform/platform.h"
@@ -27,12 +28,13 @@ class FakePlatform {
   FakeOsInfo os;
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
+  FakeWindowMessenger windows;
 
  private:
   Platform Bundle() {
     return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
                     .executables = &executables, .os = &os, .settingStore = &settingStore,
-                    .logonTasks = &logonTasks, .adapters = &adapters};
+                    .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows};
   }
   ScopedPlatform scope_;
 };
