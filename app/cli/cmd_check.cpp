@@ -28,6 +28,7 @@
 #include "outside/string_catalog.h"
 #include "pipeline/check_gate.h"
 #include "pipeline/check_run.h"
+#include "results/version_visibility.h"
 #include "shell/check_outcome.h"
 #include "shell/check_stages.h"
 #include "update_report.h"
@@ -152,6 +153,7 @@ int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& re
   report.stable = outcome.Stable;
   report.beta = outcome.Beta;
   report.resultsUrl = outcome.ResultsUrl;
+  ApplyHiddenVersions();  // the visibility the results window would show
   report.updates = ResultList().Snapshot();
   return kExitOk;
 }

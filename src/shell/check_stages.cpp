@@ -6,6 +6,7 @@
 #include "matching/match_candidates.h"
 #include "matching/rule_file.h"
 #include "service/catalogue.h"
+#include "service/customisation.h"
 #include "service/result_files.h"
 #include "service/service_query.h"
 #include "settings/settings_keys.h"
@@ -40,9 +41,9 @@ void SystemCheckStages::LoadHiddenVersions() { vq::LoadHiddenVersions(); }
 
 void SystemCheckStages::RefreshCatalogue() { vq::RefreshCatalogue(); }
 
-Text SystemCheckStages::ReadUserFlagId() { return settings::ReadText(settings::kUserFlagId).value_or(Text()); }
+Text SystemCheckStages::ReadUserFlagId() { return vq::ReadUserFlagId(); }
 
-bool SystemCheckStages::PullCustomisations(const Text& id) { return true; }
+bool SystemCheckStages::PullCustomisations(const Text& id) { return vq::PullCustomisations(id); }
 
 void SystemCheckStages::FirstRunSetup() {
   if (!tasks_) tasks_ = std::make_unique<TaskHolder>();
@@ -71,7 +72,7 @@ void SystemCheckStages::QueryService(ServiceQueryContext& context, const Text& i
 
 bool SystemCheckStages::IsBetaHiddenStored() { return vq::IsBetaHiddenStored(); }
 
-void SystemCheckStages::WriteUserFlagId(const Text& id) { settings::WriteText(settings::kUserFlagId, id); }
+void SystemCheckStages::WriteUserFlagId(const Text& id) { vq::WriteUserFlagId(id); }
 
 CheckStagesFactory SystemCheckStagesFactory() {
   return [] { return std::make_unique<SystemCheckStages>(); };

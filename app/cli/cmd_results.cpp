@@ -1,0 +1,129 @@
+// velquist results [--json]: the offered updates of the last check with their visibility.
+// velquist hide NAME [--all] [--beta|--stable] and velquist show NAME [--beta|--stable]: change
+// the visibility of a program's updates as the results window's OK does: both lists, both
+// result files, the service, the pending counts.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#ifndef _WIN32
+#include "platform/native_http.h"
+#endif
+
+#include "base/utf.h"
+#include "command.h"
+#include "platform/platform.h"
+#include "results/result_rows.h"
+#include "results/version_visibility.h"
+#include "service/customisation.h"
+#include "service/result_files.h"
+#include "settings/settings_keys.h"
+#include "shell/check_outcome.h"
+#include "update_report.h"
+
+namespace vq::cli {
+namespace {
+
+// The stored results with the visibility the hidden versions give them, as the results window
+// shows them when it opens.
+void LoadStoredResults() {
+  LoadUpdateResults();
+  LoadHiddenVersions();
+  ApplyHiddenVersions();
+}
+
+UpdateReport StoredReport() {
+  UpdateReport report;
+  report.updates = ResultList().Snapshot();
+  // What the list shows: the updates of each track that are not hidden.
+  for (const auto& u : report.updates)
+    if (u.State == ShowAllVersions) ++(u.IsBeta ? report.beta : report.stable);
+  report.total = static_cast<int>(report.updates.size());
+  report.summary = BuildSummaryText(report.stable, report.beta);
+  report.resultsUrl = settings::ReadText(settings::kVelquistUrl).value_or(Text());
+  return report;
+}
+
+int RunResults(bool json) {
+  LoadStoredResults();
+  const UpdateReport report = StoredReport();
+  std::cout << (json ? ReportJson(report) : ReportText(report));
+  return kExitOk;
+}
+
+struct VisibilityOptions {
+  std::string name;
+  bool all = false;
+  bool beta = false;
+  bool stable = false;
+};
+
+// The results window's OK, with the rows of `name` set to `visibility`.
+int RunVisibility(const VisibilityOptions& o, int visibility) {
+  LoadStoredResults();
+  ResultRowList rows = ResultRowList::FromResults(ResultList().Snapshot());
+  const Text name = Utf8ToUtf16(o.name);
+  int hits = 0;
+  for (auto& row : rows.rows()) {
+    if (row.header || !EqualsNoCase(row.name, name)) continue;
+    if ((o.beta && !row.beta) || (o.stable && row.beta)) continue;
+    row.visibility = visibility;
+    ++hits;
+  }
+  if (hits == 0) {
+    std::cerr << "velquist: no offered " << (o.beta ? "beta " : o.stable ? "stable " : "") << "update of \""
+              << o.name << "\" (see velquist results)\n";
+    return kExitUsage;
+  }
+
+  Platform services = CurrentPlatform();
+#ifndef _WIN32
+  services.http = &NativeHttp();
+#endif
+  ScopedPlatform scope(services);
+  const bool onlyStable = IsBetaHiddenStored();
+  CollectRowVisibility(rows);
+  std::vector<UpdateResult> changed;
+  if (CommitRowVisibility(rows, changed)) PushCustomisations(onlyStable, changed);
+  SaveUpdateResults(ResultList().Snapshot());
+  ApplyHiddenVersions();
+  SaveHiddenVersions(HideList().Snapshot());
+  StorePendingCounts(HideList().Snapshot(), nullptr);
+
+  const UpdateReport report = StoredReport();
+  std::cout << ReportText(report);
+  return kExitOk;
+}
+
+CommandRegistration results{Command{[](CLI::App& app) -> std::function<int()> {
+  auto json = std::make_shared<bool>(false);
+  CLI::App* sub = app.add_subcommand("results", "List the offered updates of the last check with their visibility");
+  sub->add_flag("--json", *json, "Print them as one JSON document");
+  return [json] { return RunResults(*json); };
+}}};
+
+void AddTrackFlags(CLI::App* sub, VisibilityOptions& o) {
+  auto* beta = sub->add_flag("--beta", o.beta, "Only the beta update");
+  auto* stable = sub->add_flag("--stable", o.stable, "Only the stable update");
+  beta->excludes(stable);
+}
+
+CommandRegistration hide{Command{[](CLI::App& app) -> std::function<int()> {
+  auto o = std::make_shared<VisibilityOptions>();
+  CLI::App* sub = app.add_subcommand("hide", "Hide the offered version of a program (or all its versions)");
+  sub->add_option("NAME", o->name, "Program name as velquist results lists it")->required();
+  sub->add_flag("--all", o->all, "Hide all versions, not only the one offered now");
+  AddTrackFlags(sub, *o);
+  return [o] { return RunVisibility(*o, o->all ? HideAllVersions : HideThisVersion); };
+}}};
+
+CommandRegistration show{Command{[](CLI::App& app) -> std::function<int()> {
+  auto o = std::make_shared<VisibilityOptions>();
+  CLI::App* sub = app.add_subcommand("show", "Show the updates of a program again");
+  sub->add_option("NAME", o->name, "Program name as velquist results lists it")->required();
+  AddTrackFlags(sub, *o);
+  return [o] { return RunVisibility(*o, ShowAllVersions); };
+}}};
+
+}  // namespace
+}  // namespace vq::cli

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The velquist command end to end: check, results, hide and show against the reference service
+# on loopback and the demo machine. Usage: cli_e2e.sh BUILD_DIR SOURCE_DIR PORT
+set -euo pipefail
+build=$1 source=$2 port=$3
+work=$(mktemp -d /tmp/velquist-cli-e2e.XXXXXX)
+service_pid=
+trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$build/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
+  --state "$work/service.sqlite" >/dev/null 2>&1 &
+service_pid=$!
+for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+"$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
+v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
+data=$XDG_CONFIG_HOME/Tessevant/Velquist
+
+out=$("${v[@]}" check --machine "$work/prefix" --json)
+grep -q '"stable":7' <<<"$out" || fail "first check: $out"
+grep -q '"name":"PuTTY","offered":"0.81","track":"stable","visibility":"all versions hidden"' <<<"$out" ||
+  fail "PuTTY is not hidden: $out"
+[ -f "$XDG_CONFIG_HOME/autostart/Vel Quist.desktop" ] || fail "no autostart entry after the first check"
+
+# An unknown name is an error and changes nothing.
+cp "$data/XMLTEST.xml" "$work/hide.before"
+if "${v[@]}" hide "No Such Program" 2>"$work/err"; then fail "hide of an unknown name succeeded"; fi
+grep -q 'No Such Program' "$work/err" || fail "unclear error: $(cat "$work/err")"
+cmp -s "$data/XMLTEST.xml" "$work/hide.before" || fail "the hide file changed"
+
+# Hiding the stable update of 7-Zip keeps it hidden through the next check; show brings it back.
+"${v[@]}" hide 7-zip --stable >/dev/null
+out=$("${v[@]}" results --json)
+grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"this version hidden"' <<<"$out" ||
+  fail "hide did not take: $out"
+out=$("${v[@]}" check --machine "$work/prefix" --json)
+grep -q '"stable":6' <<<"$out" || fail "hidden version counted again: $out"
+grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"this version hidden"' <<<"$out" ||
+  fail "hidden version lost by the check: $out"
+"${v[@]}" show 7-Zip >/dev/null
+out=$("${v[@]}" check --machine "$work/prefix" --json)
+grep -q '"stable":7' <<<"$out" || fail "show did not take: $out"
+
+"${v[@]}" status | grep -q '(fresh)' || fail "status is not fresh after a check"
+echo "cli end to end: ok"
