@@ -43,4 +43,14 @@ out=$("${v[@]}" check --machine "$work/prefix" --json)
 grep -q '"stable":7' <<<"$out" || fail "show did not take: $out"
 
 "${v[@]}" status | grep -q '(fresh)' || fail "status is not fresh after a check"
+
+# The log-on start: with a fresh outcome it ends at once; with a stale one it checks quietly and
+# announces the updates (a desktop notification, or a line when no notification service runs).
+"${v[@]}" settings set ServiceUrl "http://127.0.0.1:$port/" >/dev/null
+out=$(WINEPREFIX=$work/prefix "$build/app/cli/velquist" -autorun 2>&1)
+[ -z "$out" ] || fail "a fresh start printed: $out"
+"${v[@]}" settings set NeedUpdateTime 1 >/dev/null
+out=$(env -u DBUS_SESSION_BUS_ADDRESS WINEPREFIX="$work/prefix" "$build/app/cli/velquist" -autorun 2>&1)
+case "$out" in ""|*"updates"*) ;; *) fail "background check: $out" ;; esac
+"${v[@]}" status | grep -q '(fresh)' || fail "the background start did not check"
 echo "cli end to end: ok"
