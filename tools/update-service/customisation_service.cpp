@@ -181,7 +181,7 @@ std::string RenderResultsPage(const ResultsView& view, const Report& report, boo
   }
   html += "<button type=\"submit\">Save choices</button></form>";
   if (!view.upToDate.empty()) {
-    html += "<h2>Up to date</h2><table><tbody>";
+    html += "<h2>Up to date</h2><table><thead><tr><th>Program</th><th>Installed</th></tr></thead><tbody>";
     for (const auto& [name, installed] : view.upToDate)
       html += "<tr><td>" + HtmlEscape(name) + "</td><td>" + HtmlEscape(installed) + "</td></tr>";
     html += "</tbody></table>";

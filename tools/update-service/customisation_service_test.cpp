@@ -18,6 +18,7 @@
 #include "service/service_query.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
+#include "customisation_sync_fixture.h"
 #include "update_service.h"
 
 namespace vq::service {
@@ -53,7 +54,8 @@ TEST(ResultsPageTest, ListsEveryOfferedVersionWithItsStateAndEscapesEverything) 
   EXPECT_THAT(html, HasSubstr("name=\"b-1003\" value=\"3\" checked>"));
   EXPECT_THAT(html, HasSubstr("name=\"s-x&quot;&gt;&lt;b&gt;\" value=\"3\" checked>"));
   EXPECT_THAT(html, HasSubstr("<td>1.0 &lt;i&gt;</td>"));
-  EXPECT_THAT(html, HasSubstr("<h2>Up to date</h2><table><tbody><tr><td>7-Zip</td><td>24.08</td>"));
+  EXPECT_THAT(html, HasSubstr("<h2>Up to date</h2>"));
+  EXPECT_THAT(html, HasSubstr("<tbody><tr><td>7-Zip</td><td>24.08</td></tr></tbody>"));
   EXPECT_THAT(html, HasSubstr("role=\"switch\"> Show beta versions"));
   EXPECT_THAT(html, HasSubstr("Your choices are saved"));
   EXPECT_THAT(html, Not(HasSubstr("<b>")));
@@ -101,98 +103,6 @@ TEST(CustomiseEndpointTest, PullAnswersAndPushDocuments) {
   EXPECT_EQ(ParseFormBody("a=1&b=x%26y%3Dz+w&&c&a=2&d=%zz"),
             (std::map<std::string, std::string>{{"a", "1"}, {"b", "x&y=z w"}, {"c", ""}, {"d", "%zz"}}));
 }
-
-// The client's customisation sync against the reference service over real HTTP.
-class CustomisationSyncTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previousBase_ = ServiceAddress();
-    StartService(600);
-  }
-  void TearDown() override {
-    scope_.reset();
-    service_.reset();
-    SetServiceAddress(previousBase_);
-    SetServiceTimeouts({});
-    ResultList().Clear();
-    HideList().Clear();
-  }
-
-  void StartService(int watchSeconds) {
-    scope_.reset();
-    service_.reset();
-    fs::remove_all(dir_.path() / "data");
-    fs::copy(VELQUIST_SERVICE_DATA, dir_.path() / "data");
-    ServiceOptions options{"127.0.0.1", 0, dir_.path() / "data", ":memory:"};
-    options.watchSeconds = watchSeconds;
-    service_ = std::make_unique<UpdateService>(options);
-    std::string error;
-    ASSERT_TRUE(service_->Start(error)) << error;
-    SetServiceAddress(service_->BaseUrl());
-    SetServiceTimeouts({2, 2, 1, 2000, 2000});
-    platform_.paths.SetRoot(dir_.path() / "client");
-    scope_ = std::make_unique<ScopedPlatform>(Platform{.clock = &platform_.clock, .http = &NativeHttp(),
-                                                       .paths = &platform_.paths, .settingStore = &platform_.settingStore,
-                                                       .adapters = &platform_.adapters, .windows = &platform_.windows});
-    // A check's report makes the user and the page.
-    ServiceQueryContext context{{{u"1003", u"3.0.20", u"3", u"9"}, {u"1005", u"2.10.30", u"1", u"1"},
-                                 {u"1001", u"24.08", u"0", u"9"}},
-                                {}};
-    QueryService(context, u"", MachineDescription{u"Windows 10 Pro", u"64bit", false});
-    ASSERT_EQ(context.AnswerTexts.size(), 2u);
-    page_ = Utf16ToUtf8(context.AnswerTexts[1]);
-    id_ = IdentifierFromResultsUrl(context.AnswerTexts[1]);
-    WriteUserFlagId(id_);
-    ResultList().Assign({Result(u"GIMP", u"1005", u"2.10.38", 0), Result(u"VLC media player", u"1003", u"3.0.21", 0),
-                         Result(u"VLC media player", u"1003", u"4.0.0", 1)});
-    HideList().Assign({Entry(u"vlc media player", u"3.0.21", u"4.0.0"), Entry(u"gimp", u"2.10.38", u"")});
-  }
-
-  static UpdateResult Result(Text name, Text id, Text upVersion, int isBeta) {
-    UpdateResult r;
-    r.Name = std::move(name);
-    r.ID = std::move(id);
-    r.UpVersion = std::move(upVersion);
-    r.IsBeta = isBeta;
-    return r;
-  }
-  static HiddenVersionEntry Entry(Text name, Text stab, Text beta) {
-    HiddenVersionEntry e;
-    e.Name = std::move(name);
-    e.StabVersion = std::move(stab);
-    e.BetaVersion = std::move(beta);
-    e.StabSet = 1;
-    e.BetaSet = 1;
-    return e;
-  }
-  std::string Page() {
-    const HttpResponse response = NativeHttp().Get(page_, {2000, 2000});
-    EXPECT_EQ(response.status, 200);
-    return response.body;
-  }
-  // What a browser sends when the page's form is submitted.
-  int Submit(const std::string& form, const std::string& page = {}) {
-    return NativeHttp().PostForm((page.empty() ? page_ : page) + "choices", "form=1&" + form, {2000, 2000}).status;
-  }
-  std::vector<int> States() {
-    std::vector<int> states;
-    for (const auto& r : ResultList().Snapshot()) states.push_back(r.State);
-    return states;
-  }
-  bool Poll() {
-    bool slow = false;
-    PollCustomisations(slow);
-    return slow;
-  }
-
-  testing::TempDir dir_;
-  FakePlatform platform_;
-  std::unique_ptr<UpdateService> service_;
-  std::unique_ptr<ScopedPlatform> scope_;
-  std::string previousBase_;
-  std::string page_;
-  Text id_;
-};
 
 TEST_F(CustomisationSyncTest, APushFromTheClientShowsOnThePage) {
   std::string html = Page();
