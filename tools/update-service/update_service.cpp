@@ -331,17 +331,24 @@ void UpdateService::ServeCustomise(const httplib::Request& req, const std::strin
   if (store) store_.StoreCustomisation(id, pushed, pushedHbv, false);
 }
 
-void UpdateService::ServeResultsPage(const httplib::Request& req, httplib::Response& res) {
-  const std::string user = req.matches[1];
-  Report report;
+bool UpdateService::LoadResultsView(const std::string& user, Report& report, ResultsView& view,
+                                    httplib::Response& res) {
   Customisation customisation;
   if (!store_.LatestReport(user, report) || !store_.LoadCustomisation(user, customisation)) {
     res.status = 404;
     res.set_content("no such user", "text/plain");
-    return;
+    return false;
   }
+  view = BuildResultsView(report, ReadCatalogueNames(options_.data / "WebUpdate.xml"), customisation);
+  return true;
+}
+
+void UpdateService::ServeResultsPage(const httplib::Request& req, httplib::Response& res) {
+  const std::string user = req.matches[1];
+  Report report;
+  ResultsView view;
+  if (!LoadResultsView(user, report, view, res)) return;
   store_.MarkViewed(user, Now());
-  const ResultsView view = BuildResultsView(report, ReadCatalogueNames(options_.data / "WebUpdate.xml"), customisation);
   SetPageHeaders(res);
   res.set_content(RenderResultsPage(view, report, req.has_param("saved")), "text/html; charset=utf-8");
 }
@@ -350,13 +357,8 @@ void UpdateService::ServePageChoices(const httplib::Request& req, const std::str
                                      httplib::Response& res) {
   const std::string user = req.matches[1];
   Report report;
-  Customisation customisation;
-  if (!store_.LatestReport(user, report) || !store_.LoadCustomisation(user, customisation)) {
-    res.status = 404;
-    res.set_content("no such user", "text/plain");
-    return;
-  }
-  ResultsView view = BuildResultsView(report, ReadCatalogueNames(options_.data / "WebUpdate.xml"), customisation);
+  ResultsView view;
+  if (!LoadResultsView(user, report, view, res)) return;
   const auto form = ParseFormBody(formBody);
   ApplyPageForm(view, [&](const std::string& name) { return FieldOf(form, name.c_str()); });
   std::map<std::string, int> chosen;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "comp3_server.h"
+#include "customisation_service.h"
 #include "service_store.h"
 
 namespace httplib {
@@ -85,6 +86,8 @@ class UpdateService {
   // "1" for a request it refuses.
   std::vector<std::string> RecordReport(const Comp3Request& request, const std::string& origin);
   void ServeCustomise(const httplib::Request& req, const std::string& formBody, httplib::Response& res);
+  // The user's view of the last report; false after answering 404 when there is none.
+  bool LoadResultsView(const std::string& user, Report& report, ResultsView& view, httplib::Response& res);
   void ServeResultsPage(const httplib::Request& req, httplib::Response& res);
   void ServePageChoices(const httplib::Request& req, const std::string& formBody, httplib::Response& res);
 
