@@ -7,6 +7,7 @@
 // failure counts as an empty answer, every file failure is ignored.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/text.h"

@@ -41,7 +41,11 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY, user TEXT NOT NULL, received INTEGER NOT NULL,"
     " os TEXT, bit TEXT, ver TEXT, hbv INTEGER);"
     "CREATE TABLE IF NOT EXISTS report_programs (report INTEGER NOT NULL REFERENCES reports(id), position INTEGER,"
-    " srid TEXT, version TEXT, status TEXT, flags TEXT);";
+    " srid TEXT, version TEXT, status TEXT, flags TEXT);"
+    "CREATE TABLE IF NOT EXISTS choices (user TEXT NOT NULL, srid TEXT NOT NULL, bits INTEGER NOT NULL,"
+    " PRIMARY KEY (user, srid));"
+    "CREATE TABLE IF NOT EXISTS preferences (user TEXT PRIMARY KEY, hbv INTEGER NOT NULL DEFAULT -1,"
+    " changes INTEGER NOT NULL DEFAULT 0, delivered INTEGER NOT NULL DEFAULT 0, viewed INTEGER NOT NULL DEFAULT 0);";
 
 }  // namespace
 
@@ -117,6 +121,71 @@ int ServiceStore::ReportCount() {
   std::lock_guard lock(mutex_);
   Statement query(db_, "SELECT COUNT(*) FROM reports");
   return query.Step() == SQLITE_ROW ? static_cast<int>(query.Number(0)) : 0;
+}
+
+bool ServiceStore::EnsurePreferences(const std::string& user) {
+  Statement insert(db_, "INSERT OR IGNORE INTO preferences (user) VALUES (?1)");
+  return insert.Bind(1, user).Step() == SQLITE_DONE;
+}
+
+bool ServiceStore::LoadCustomisation(const std::string& user, Customisation& customisation) {
+  std::lock_guard lock(mutex_);
+  customisation = Customisation{};
+  Statement preferences(db_, "SELECT hbv, changes, delivered, viewed FROM preferences WHERE user = ?1");
+  const int step = preferences.Bind(1, user).Step();
+  if (step == SQLITE_ROW) {
+    customisation.hbv = static_cast<int>(preferences.Number(0));
+    customisation.changes = preferences.Number(1);
+    customisation.delivered = preferences.Number(2);
+    customisation.viewed = preferences.Number(3);
+  } else if (step != SQLITE_DONE) {
+    return false;
+  }
+  Statement choices(db_, "SELECT srid, bits FROM choices WHERE user = ?1 ORDER BY srid");
+  choices.Bind(1, user);
+  int row;
+  while ((row = choices.Step()) == SQLITE_ROW) customisation.bits[choices.Text(0)] = static_cast<int>(choices.Number(1));
+  return row == SQLITE_DONE;
+}
+
+bool ServiceStore::StoreCustomisation(const std::string& user, const std::map<std::string, int>& bits, int hbv,
+                                      bool announce) {
+  std::lock_guard lock(mutex_);
+  Exec("BEGIN");
+  bool ok = EnsurePreferences(user);
+  bool differs = false;
+  for (auto it = bits.begin(); ok && it != bits.end(); ++it) {
+    Statement old(db_, "SELECT bits FROM choices WHERE user = ?1 AND srid = ?2");
+    const int step = old.Bind(1, user).Bind(2, it->first).Step();
+    differs = differs || step != SQLITE_ROW || old.Number(0) != it->second;
+    Statement store(db_, "INSERT OR REPLACE INTO choices (user, srid, bits) VALUES (?1, ?2, ?3)");
+    ok = store.Bind(1, user).Bind(2, it->first).Bind(3, static_cast<sqlite3_int64>(it->second)).Step() == SQLITE_DONE;
+  }
+  if (ok && hbv != -1) {
+    Statement old(db_, "SELECT hbv FROM preferences WHERE user = ?1");
+    differs = differs || old.Bind(1, user).Step() != SQLITE_ROW || old.Number(0) != hbv;
+    Statement store(db_, "UPDATE preferences SET hbv = ?2 WHERE user = ?1");
+    ok = store.Bind(1, user).Bind(2, static_cast<sqlite3_int64>(hbv)).Step() == SQLITE_DONE;
+  }
+  if (ok && announce && differs) {
+    Statement count(db_, "UPDATE preferences SET changes = changes + 1 WHERE user = ?1");
+    ok = count.Bind(1, user).Step() == SQLITE_DONE;
+  }
+  Exec(ok ? "COMMIT" : "ROLLBACK");
+  return ok;
+}
+
+bool ServiceStore::MarkDelivered(const std::string& user, long long changes) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_, "UPDATE preferences SET delivered = MAX(delivered, ?2) WHERE user = ?1");
+  return update.Bind(1, user).Bind(2, static_cast<sqlite3_int64>(changes)).Step() == SQLITE_DONE;
+}
+
+bool ServiceStore::MarkViewed(const std::string& user, long long when) {
+  std::lock_guard lock(mutex_);
+  if (!EnsurePreferences(user)) return false;
+  Statement update(db_, "UPDATE preferences SET viewed = ?2 WHERE user = ?1");
+  return update.Bind(1, user).Bind(2, static_cast<sqlite3_int64>(when)).Step() == SQLITE_DONE;
 }
 
 }  // namespace vq::service

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@ struct Report {
   std::string os, bit, ver;
   int hbv = 0;
   std::vector<std::array<std::string, 4>> programs;  // srid, version, status, flags
+};
+
+// A user's visibility choices: VisibilityBits per program identifier and whether beta updates
+// are shown, as the results page or the client's push left them.
+struct Customisation {
+  std::map<std::string, int> bits;  // srid -> bits
+  int hbv = -1;                     // 1 beta shown, 0 only stable; -1 never chosen
+  long long changes = 0;            // page changes made so far
+  long long delivered = 0;          // the count of changes the client has been given
+  long long viewed = 0;             // when the results page was last requested (seconds since 1970)
+  bool Pending() const { return changes != delivered; }
 };
 
 class ServiceStore {
@@ -36,8 +48,18 @@ class ServiceStore {
   bool LatestReport(const std::string& user, Report& report);
   int ReportCount();
 
+  // Empty choices when the user has made none.
+  bool LoadCustomisation(const std::string& user, Customisation& customisation);
+  // Stores the bits of the given programs and, unless -1, `hbv`. With `announce` (a change made
+  // on the page) and anything different from what was stored, the change awaits delivery.
+  bool StoreCustomisation(const std::string& user, const std::map<std::string, int>& bits, int hbv, bool announce);
+  // The client has been given the changes up to `changes`.
+  bool MarkDelivered(const std::string& user, long long changes);
+  bool MarkViewed(const std::string& user, long long when);
+
  private:
   bool Exec(const char* sql);
+  bool EnsurePreferences(const std::string& user);
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;

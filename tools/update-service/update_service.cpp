@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "comp3_server.h"
+#include "customisation_service.h"
 #include "service/json.h"
 
 namespace vq::service {
@@ -25,20 +27,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
 }
 
 int PortOf(const sockaddr_storage& address) {
@@ -73,6 +61,39 @@ bool SaneHost(const std::string& host) {
     if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.' && c != ':' && c != '-' && c != '[' && c != ']') return false;
   return true;
 }
+
+long long Now() { return static_cast<long long>(std::time(nullptr)); }
+
+std::string FieldOf(const std::map<std::string, std::string>& fields, const char* name) {
+  const auto it = fields.find(name);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+// The page holds a capability in its address: it is not cached, not framed and not passed on.
+void SetPageHeaders(httplib::Response& res) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("Referrer-Policy", "no-referrer");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; "
+                 "base-uri 'none'");
+}
+
+// The whole body of a form post, up to 4 MiB; a longer one is answered 413.
+bool ReadFormBody(const httplib::ContentReader& reader, std::string& body, httplib::Response& res) {
+  constexpr std::size_t kLimit = 4u << 20;
+  const bool whole = reader([&](const char* data, std::size_t length) {
+    if (body.size() + length > kLimit) return false;
+    body.append(data, length);
+    return true;
+  });
+  if (!whole) {
+    res.status = 413;
+    res.set_content("the form is too large", "text/plain");
+  }
+  return whole;
+}
+
 
 }  // namespace
 
@@ -249,22 +270,19 @@ void UpdateService::Route() {
     res.status = reply.httpStatus;
     res.set_content(reply.body, "text/xml; charset=utf-8");
   });
-  server_->Get(R"(/results/([0-9a-f]{1,64})/)", [this](const httplib::Request& req, httplib::Response& res) {
-    Report report;
-    if (!store_.LatestReport(req.matches[1], report)) {
-      res.status = 404;
-      res.set_content("no such user", "text/plain");
-      return;
-    }
-    std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Updates</title></head><body>"
-                       "<h1>Your programs</h1><p>" + HtmlEscape(report.os) + " " + HtmlEscape(report.bit) +
-                       "</p><table><tr><th>id</th><th>version</th><th>status</th><th>flags</th></tr>";
-    for (const auto& program : report.programs) {
-      html += "<tr>";
-      for (const std::string& text : program) html += "<td>" + HtmlEscape(text) + "</td>";
-      html += "</tr>";
-    }
-    res.set_content(html + "</table></body></html>", "text/html; charset=utf-8");
+  // Form posts are read here rather than by the HTTP library, which refuses form bodies over
+  // 8 KiB: a push of many programs is longer.
+  server_->Post("/customize_results.php", [this](const httplib::Request& req, httplib::Response& res,
+                                                 const httplib::ContentReader& reader) {
+    std::string body;
+    if (ReadFormBody(reader, body, res)) ServeCustomise(req, body, res);
+  });
+  server_->Get(R"(/results/([0-9a-f]{1,64})/)",
+               [this](const httplib::Request& req, httplib::Response& res) { ServeResultsPage(req, res); });
+  server_->Post(R"(/results/([0-9a-f]{1,64})/choices)", [this](const httplib::Request& req, httplib::Response& res,
+                                                                const httplib::ContentReader& reader) {
+    std::string body;
+    if (ReadFormBody(reader, body, res)) ServePageChoices(req, body, res);
   });
   server_->Post("/fault", [this](const httplib::Request& req, httplib::Response& res) {
     Fault fault;
@@ -275,6 +293,84 @@ void UpdateService::Route() {
     }
     res.set_content("ok\n", "text/plain");
   });
+}
+
+void UpdateService::ServeCustomise(const httplib::Request& req, const std::string& formBody, httplib::Response& res) {
+  const auto form = ParseFormBody(formBody);
+  const std::string type = FieldOf(form, "type");
+  const std::string id = FieldOf(form, "id");
+  const bool known = !id.empty() && store_.IsKnownUser(id);
+  std::string body;
+  long long deliver = -1;
+  std::map<std::string, int> pushed;
+  int pushedHbv = -1;
+  bool store = false;
+  if (type == "pull") {
+    Customisation customisation;
+    Report report;
+    const bool loaded = known && store_.LoadCustomisation(id, customisation);
+    const int reportHbv = known && store_.LatestReport(id, report) ? report.hbv : 1;
+    const bool watching = loaded && customisation.viewed > 0 && Now() - customisation.viewed < options_.watchSeconds;
+    body = PullAnswer(loaded, watching, customisation, reportHbv);
+    if (loaded && customisation.Pending()) deliver = customisation.changes;
+  } else if (type == "push") {
+    store = known && ParsePushDocument(FieldOf(form, "data"), pushed, pushedHbv);
+    body = store ? "{\"ot\":1}" : "{\"ot\":0}";
+  } else {
+    res.status = 400;
+    res.set_content("{\"error\":\"unknown request type\"}", "application/json");
+    return;
+  }
+  const bool malformed = FaultOf("customize_results.php").mode == FaultMode::Malformed;
+  if (malformed) body = body.substr(0, body.size() / 2);
+  if (ApplyFault("customize_results.php", req, res, body, "application/json")) return;
+  res.set_content(body, "application/json");
+  if (malformed) return;
+  // What the client is given is settled only once it is answered.
+  if (deliver >= 0) store_.MarkDelivered(id, deliver);
+  if (store) store_.StoreCustomisation(id, pushed, pushedHbv, false);
+}
+
+bool UpdateService::LoadResultsView(const std::string& user, Report& report, ResultsView& view,
+                                    httplib::Response& res) {
+  Customisation customisation;
+  if (!store_.LatestReport(user, report) || !store_.LoadCustomisation(user, customisation)) {
+    res.status = 404;
+    res.set_content("no such user", "text/plain");
+    return false;
+  }
+  view = BuildResultsView(report, ReadCatalogueNames(options_.data / "WebUpdate.xml"), customisation);
+  return true;
+}
+
+void UpdateService::ServeResultsPage(const httplib::Request& req, httplib::Response& res) {
+  const std::string user = req.matches[1];
+  Report report;
+  ResultsView view;
+  if (!LoadResultsView(user, report, view, res)) return;
+  store_.MarkViewed(user, Now());
+  SetPageHeaders(res);
+  res.set_content(RenderResultsPage(view, report, req.has_param("saved")), "text/html; charset=utf-8");
+}
+
+void UpdateService::ServePageChoices(const httplib::Request& req, const std::string& formBody,
+                                     httplib::Response& res) {
+  const std::string user = req.matches[1];
+  Report report;
+  ResultsView view;
+  if (!LoadResultsView(user, report, view, res)) return;
+  const auto form = ParseFormBody(formBody);
+  ApplyPageForm(view, [&](const std::string& name) { return FieldOf(form, name.c_str()); });
+  std::map<std::string, int> chosen;
+  for (const OfferedVersion& version : view.offered) chosen[version.srid] = view.bits[version.srid];
+  if (!store_.StoreCustomisation(user, chosen, view.showBeta ? 1 : 0, true)) {
+    res.status = 500;
+    res.set_content("the choices could not be stored", "text/plain");
+    return;
+  }
+  store_.MarkViewed(user, Now());
+  res.status = 303;
+  res.set_header("Location", "./?saved=1");
 }
 
 std::vector<std::string> UpdateService::RecordReport(const Comp3Request& request, const std::string& origin) {

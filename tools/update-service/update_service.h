@@ -1,6 +1,7 @@
 // The local reference update service: the announcement, the catalogue, the rule file offer and
-// the rule file over HTTP, comp3 over SOAP, a results page per user, and a fault switch per
-// endpoint so tests can make each endpoint fail in each way the client must survive.
+// the rule file over HTTP, comp3 over SOAP, a results page per user with the customisation sync
+// behind it, and a fault switch per endpoint so tests can make each endpoint fail in each way
+// the client must survive.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "comp3_server.h"
+#include "customisation_service.h"
 #include "service_store.h"
 
 namespace httplib {
@@ -41,13 +43,17 @@ struct Fault {
 bool ParseFault(const std::string& text, Fault& fault);
 
 // The endpoints a fault can be set on.
-inline constexpr const char* kEndpoints[] = {"sf.php", "WebUpdate.xml", "ini_request.php", "rule.ini", "server.php"};
+inline constexpr const char* kEndpoints[] = {"sf.php", "WebUpdate.xml", "ini_request.php", "rule.ini", "server.php",
+                                            "customize_results.php"};
 
 struct ServiceOptions {
   std::string host = "127.0.0.1";
   int port = 8660;  // 0: any free port
   std::filesystem::path data;   // WebUpdate.xml and rule.ini
   std::string state = ":memory:";  // the SQLite database
+  // A pull answers "wc" 1 (keep polling often) while the user's results page was requested
+  // within this many seconds, else 0.
+  int watchSeconds = 600;
 };
 
 class UpdateService {
@@ -79,6 +85,11 @@ class UpdateService {
   // Records a comp3 report and gives the answer items: "0" and the results page address, or
   // "1" for a request it refuses.
   std::vector<std::string> RecordReport(const Comp3Request& request, const std::string& origin);
+  void ServeCustomise(const httplib::Request& req, const std::string& formBody, httplib::Response& res);
+  // The user's view of the last report; false after answering 404 when there is none.
+  bool LoadResultsView(const std::string& user, Report& report, ResultsView& view, httplib::Response& res);
+  void ServeResultsPage(const httplib::Request& req, httplib::Response& res);
+  void ServePageChoices(const httplib::Request& req, const std::string& formBody, httplib::Response& res);
 
   ServiceOptions options_;
   ServiceStore store_;

@@ -83,7 +83,7 @@ TEST_F(ReferenceServiceTest, RecordsReportsAndKeepsTheIdentifierItAssigned) {
   EXPECT_EQ(report.programs[0][1], "24.08");
   const HttpResponse page = Get("results/" + Utf16ToUtf8(id) + "/");
   ASSERT_TRUE(page.Ok());
-  EXPECT_NE(page.body.find("<td>1001</td>"), std::string::npos);
+  EXPECT_NE(page.body.find("<td>7-Zip</td><td>24.08</td>"), std::string::npos) << page.body;
 }
 
 TEST_F(ReferenceServiceTest, RefusesAMalformedSoftList) {
