@@ -23,6 +23,7 @@ for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
+kill -0 "$service_pid" 2>/dev/null || { cat "$demo/service.log" >&2; exit 1; }
 
 "$build/tools/demo-machine/velquist-demo-machine" "$demo/prefix"
 velquist=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")

@@ -51,10 +51,10 @@ update_index() {
   updated=1
 }
 
-for spec in "$@"; do
-  pkg=${spec%%=*}
+for wanted in "$@"; do
+  pkg=${wanted%%=*}
   version=
-  [ "$spec" = "$pkg" ] || version=${spec#*=}
+  [ "$wanted" = "$pkg" ] || version=${wanted#*=}
   case $pkg in
     '' | *[!a-z0-9.+-]*) echo "fetch-sources: bad package name '$pkg'" >&2; exit 2 ;;
   esac
@@ -69,10 +69,10 @@ for spec in "$@"; do
   work=$dest/downloads/$pkg
   rm -rf "$work"
   mkdir -p "$work"
-  echo "fetch-sources: fetching $spec" >&2
-  (cd "$work" && apt-get -qq "${apt_opts[@]}" source --download-only "$spec")
+  echo "fetch-sources: fetching $wanted" >&2
+  (cd "$work" && apt-get -qq "${apt_opts[@]}" source --download-only "$wanted")
   dsc=$(find "$work" -maxdepth 1 -name '*.dsc' | head -n 1)
-  [ -n "$dsc" ] || { echo "fetch-sources: no source package for '$spec'" >&2; exit 1; }
+  [ -n "$dsc" ] || { echo "fetch-sources: no source package for '$wanted'" >&2; exit 1; }
   got=$(sed -n 's/^Version: //p' "$dsc" | head -n 1)
 
   rm -rf "$target" "$work/unpacked"

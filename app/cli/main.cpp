@@ -8,6 +8,7 @@
 #include "command.h"
 #include "base/utf.h"
 #include "platform/adapters.h"
+#include "platform/main_window.h"
 #include "platform/platform.h"
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   platform.settingStore = &vq::NativeSettingStore();
   platform.logonTasks = &vq::NativeLogonTasks();
   platform.adapters = &vq::NativeNetworkAdapters();
+  platform.windows = &vq::NativeWindowMessenger();
   vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }

@@ -47,11 +47,11 @@ class FakeMachine : public FakePlatform {
            std::array<std::uint16_t, 4> version = {1, 2, 3, 4}) {
     files.AddFile(path);
     executables.SetBinaryType(path, is64 ? binary_type::k64Bit : binary_type::k32Bit);
-    VersionSpec spec;
-    spec.fileVersion = version;
-    spec.translations = {{0x0409, 0x04B0}};
-    spec.tables = {{u"040904b0", {strings.begin(), strings.end()}}};
-    executables.SetVersionBlock(path, BuildVersionBlock(spec));
+    VersionSpec recipe;
+    recipe.fileVersion = version;
+    recipe.translations = {{0x0409, 0x04B0}};
+    recipe.tables = {{u"040904b0", {strings.begin(), strings.end()}}};
+    executables.SetVersionBlock(path, BuildVersionBlock(recipe));
   }
 
   void Shortcut(TextView path, TextView target) {

@@ -14,13 +14,13 @@ using testing::VersionSpec;
 constexpr TextView kExe = u"C:\\P\\app.exe";
 
 VersionSpec EnglishAndGerman() {
-  VersionSpec spec;
-  spec.fileVersion = std::array<std::uint16_t, 4>{10, 0, 19041, 1};
-  spec.translations = {{0x0409, 0x04B0}, {0x0407, 0x04E4}};
-  spec.tables = {{u"040904B0", {{u"ProductName", u"Foo"}, {u"FileVersion", u"1.0 en"}}},
+  VersionSpec recipe;
+  recipe.fileVersion = std::array<std::uint16_t, 4>{10, 0, 19041, 1};
+  recipe.translations = {{0x0409, 0x04B0}, {0x0407, 0x04E4}};
+  recipe.tables = {{u"040904B0", {{u"ProductName", u"Foo"}, {u"FileVersion", u"1.0 en"}}},
                  {u"040704E4", {{u"ProductName", u"Foo DE"}, {u"CompanyName", u"Beispiel GmbH"},
                                 {u"FileVersion", u""}}}};
-  return spec;
+  return recipe;
 }
 
 TEST(VersionInfo, TheLastTranslationThatHasTheStringWins) {
@@ -35,12 +35,12 @@ TEST(VersionInfo, TheLastTranslationThatHasTheStringWins) {
 
 TEST(VersionInfo, TablesTheTranslationDoesNotListAreNotRead) {
   FakePlatform platform;
-  VersionSpec spec = EnglishAndGerman();
-  spec.translations = {{0x0409, 0x04B0}};
-  platform.executables.SetVersionBlock(kExe, BuildVersionBlock(spec));
+  VersionSpec recipe = EnglishAndGerman();
+  recipe.translations = {{0x0409, 0x04B0}};
+  platform.executables.SetVersionBlock(kExe, BuildVersionBlock(recipe));
   EXPECT_EQ(GetVersionString(kExe, u"CompanyName"), u"");
-  spec.translations.clear();
-  platform.executables.SetVersionBlock(kExe, BuildVersionBlock(spec));
+  recipe.translations.clear();
+  platform.executables.SetVersionBlock(kExe, BuildVersionBlock(recipe));
   EXPECT_EQ(GetVersionString(kExe, u"ProductName"), u"");
 }
 

@@ -23,7 +23,7 @@ class LogonTask {
   // True when a task was deleted.
   virtual bool DeleteTask() = 0;
   // Creates the task, replacing one of the same name.
-  virtual bool CreateTask(const LogonTaskSpec& spec) = 0;
+  virtual bool CreateTask(const LogonTaskSpec& recipe) = 0;
 };
 
 class Registry;

@@ -14,11 +14,11 @@ using testing::BuildPe;
 using testing::PeSpec;
 
 std::string VersionBlock() {
-  testing::VersionSpec spec;
-  spec.fileVersion = std::array<std::uint16_t, 4>{2, 5, 0, 7};
-  spec.translations = {{0x0409, 0x04B0}};
-  spec.tables = {{u"040904b0", {{u"ProductName", u"Foo"}}}};
-  return testing::BuildVersionBlock(spec);
+  testing::VersionSpec recipe;
+  recipe.fileVersion = std::array<std::uint16_t, 4>{2, 5, 0, 7};
+  recipe.translations = {{0x0409, 0x04B0}};
+  recipe.tables = {{u"040904b0", {{u"ProductName", u"Foo"}}}};
+  return testing::BuildVersionBlock(recipe);
 }
 
 ImageKind KindOf(const std::string& bytes) { return pe::ReadImageKind(pe::MemoryByteSource(bytes)); }
@@ -56,10 +56,10 @@ TEST(PeFile, AHeaderThatContradictsItselfIsNoExecutable) {
 
 TEST(PeFile, ReadsTheVersionResourceOfEitherForm) {
   for (bool is64 : {false, true}) {
-    PeSpec spec;
-    spec.is64 = is64;
-    spec.versionResource = VersionBlock();
-    const std::string bytes = BuildPe(spec);
+    PeSpec recipe;
+    recipe.is64 = is64;
+    recipe.versionResource = VersionBlock();
+    const std::string bytes = BuildPe(recipe);
     const auto block = pe::ReadVersionResource(pe::MemoryByteSource(bytes));
     ASSERT_TRUE(block);
     EXPECT_EQ(*block, VersionBlock());
@@ -70,9 +70,9 @@ TEST(PeFile, ReadsTheVersionResourceOfEitherForm) {
 }
 
 TEST(PeFile, EveryTruncationOrCorruptionEndsInNoneOrTheTrueAnswer) {
-  PeSpec spec;
-  spec.versionResource = VersionBlock();
-  const std::string bytes = BuildPe(spec);
+  PeSpec recipe;
+  recipe.versionResource = VersionBlock();
+  const std::string bytes = BuildPe(recipe);
   for (std::size_t n = 0; n < bytes.size(); n += 7) {
     const std::string cut = bytes.substr(0, n);
     const auto block = pe::ReadVersionResource(pe::MemoryByteSource(cut));

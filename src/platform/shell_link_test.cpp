@@ -13,9 +13,9 @@ using testing::BuildShellLink;
 using testing::LinkSpec;
 
 LinkSpec Link(Text target) {
-  LinkSpec spec;
-  spec.target = std::move(target);
-  return spec;
+  LinkSpec recipe;
+  recipe.target = std::move(target);
+  return recipe;
 }
 
 TEST(ShellLink, TheLocationBlockGivesTheTarget) {
@@ -33,13 +33,13 @@ TEST(ShellLink, TheLocationBlockGivesTheTarget) {
 }
 
 TEST(ShellLink, WithoutALocationBlockTheIdListGivesThePath) {
-  LinkSpec spec = Link(u"C:\\Program Files\\Foo Editor\\foo.exe");
-  spec.linkInfo = false;
-  spec.idList = true;
-  EXPECT_EQ(ReadShortcutTarget(BuildShellLink(spec)), u"C:\\Program Files\\Foo Editor\\foo.exe");
-  spec.linkInfo = true;
-  spec.target = u"C:\\Both\\x.exe";  // both blocks name the same file
-  EXPECT_EQ(ReadShortcutTarget(BuildShellLink(spec)), u"C:\\Both\\x.exe");
+  LinkSpec recipe = Link(u"C:\\Program Files\\Foo Editor\\foo.exe");
+  recipe.linkInfo = false;
+  recipe.idList = true;
+  EXPECT_EQ(ReadShortcutTarget(BuildShellLink(recipe)), u"C:\\Program Files\\Foo Editor\\foo.exe");
+  recipe.linkInfo = true;
+  recipe.target = u"C:\\Both\\x.exe";  // both blocks name the same file
+  EXPECT_EQ(ReadShortcutTarget(BuildShellLink(recipe)), u"C:\\Both\\x.exe");
 }
 
 TEST(ShellLink, AnythingElseHasNoTarget) {
@@ -51,10 +51,10 @@ TEST(ShellLink, AnythingElseHasNoTarget) {
 }
 
 TEST(ShellLink, TruncatedOrCorruptLinksNeverReadOutside) {
-  LinkSpec spec = Link(u"C:\\Program Files\\Foo\\foo.exe");
-  spec.idList = true;
-  spec.unicodeInfo = true;
-  const std::string bytes = BuildShellLink(spec);
+  LinkSpec recipe = Link(u"C:\\Program Files\\Foo\\foo.exe");
+  recipe.idList = true;
+  recipe.unicodeInfo = true;
+  const std::string bytes = BuildShellLink(recipe);
   for (std::size_t n = 0; n < bytes.size(); ++n) ReadShortcutTarget(bytes.substr(0, n));
   for (std::size_t i = 0x14; i < bytes.size(); ++i) {
     std::string flipped = bytes;

@@ -11,12 +11,12 @@ using testing::BuildVersionBlock;
 using testing::VersionSpec;
 
 VersionSpec TwoLanguages() {
-  VersionSpec spec;
-  spec.fileVersion = std::array<std::uint16_t, 4>{10, 0, 19041, 1};
-  spec.translations = {{0x0409, 0x04B0}, {0x0407, 0x04B0}};
-  spec.tables = {{u"040904B0", {{u"ProductName", u"Foo"}, {u"FileVersion", u"10.0 (en)"}}},
+  VersionSpec recipe;
+  recipe.fileVersion = std::array<std::uint16_t, 4>{10, 0, 19041, 1};
+  recipe.translations = {{0x0409, 0x04B0}, {0x0407, 0x04B0}};
+  recipe.tables = {{u"040904B0", {{u"ProductName", u"Foo"}, {u"FileVersion", u"10.0 (en)"}}},
                  {u"040704b0", {{u"ProductName", u"Foo DE"}, {u"CompanyName", u"Beispiel GmbH"}}}};
-  return spec;
+  return recipe;
 }
 
 TEST(VersionBlock, FindsValuesByPathWithoutRegardToCase) {
@@ -38,9 +38,9 @@ TEST(VersionBlock, FindsValuesByPathWithoutRegardToCase) {
 }
 
 TEST(VersionBlock, ABlockWithoutFixedInfoHasAnEmptyRootValue) {
-  VersionSpec spec;
-  spec.fileVersion.reset();
-  const std::string block = BuildVersionBlock(spec);
+  VersionSpec recipe;
+  recipe.fileVersion.reset();
+  const std::string block = BuildVersionBlock(recipe);
   const auto fixed = QueryVersionValue(block, u"\\");
   ASSERT_TRUE(fixed);
   EXPECT_TRUE(fixed->empty());

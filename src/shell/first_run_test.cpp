@@ -25,9 +25,9 @@ TEST_F(FirstRunTest, FirstCheckMakesTheTaskAndStoresTheMarkers) {
   EXPECT_EQ(task().deletes, 1);
   EXPECT_EQ(task().creates, 1);
   EXPECT_TRUE(task().exists);
-  EXPECT_EQ(task().spec.program, platform_.logonTasks.program);
-  EXPECT_EQ(task().spec.arguments, u"-autorun");
-  EXPECT_EQ(task().spec.description, u"Vel Quist Initlization");
+  EXPECT_EQ(task().recipe.program, platform_.logonTasks.program);
+  EXPECT_EQ(task().recipe.arguments, u"-autorun");
+  EXPECT_EQ(task().recipe.description, u"Vel Quist Initlization");
 
   // A second check leaves task and markers alone.
   settings::WriteText(settings::kIsExit, settings::kIsExitProgram);

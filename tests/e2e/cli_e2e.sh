@@ -5,14 +5,17 @@ set -euo pipefail
 build=$1 source=$2 port=$3
 work=$(mktemp -d /tmp/velquist-cli-e2e.XXXXXX)
 service_pid=
-trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
+# The service is waited for, so the port is free again when the script ends.
+trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2; exit 1; }
 
 "$build/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
-  --state "$work/service.sqlite" >/dev/null 2>&1 &
+  --state "$work/service.sqlite" >"$work/service.log" 2>&1 &
 service_pid=$!
 for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+# Whatever answered must be our service (a port still held by another process fails the start).
+kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
 data=$XDG_CONFIG_HOME/Tessevant/Velquist

@@ -57,10 +57,10 @@ std::string TextNode(TextView key, TextView text) {
 
 }  // namespace
 
-std::string BuildVersionBlock(const VersionSpec& spec) {
+std::string BuildVersionBlock(const VersionSpec& recipe) {
   std::string fixed;
-  if (spec.fileVersion) {
-    const auto& v = *spec.fileVersion;
+  if (recipe.fileVersion) {
+    const auto& v = *recipe.fileVersion;
     Put32(fixed, 0xFEEF04BDu);
     Put32(fixed, 0x00010000u);
     Put32(fixed, (std::uint32_t{v[0]} << 16) | v[1]);
@@ -76,18 +76,18 @@ std::string BuildVersionBlock(const VersionSpec& spec) {
     Put32(fixed, 0);
   }
   std::vector<std::string> children;
-  if (!spec.tables.empty()) {
+  if (!recipe.tables.empty()) {
     std::vector<std::string> tables;
-    for (const auto& table : spec.tables) {
+    for (const auto& table : recipe.tables) {
       std::vector<std::string> strings;
       for (const auto& [name, text] : table.strings) strings.push_back(TextNode(name, text));
       tables.push_back(Node(table.key, 1, {}, 0, strings));
     }
     children.push_back(Node(u"StringFileInfo", 1, {}, 0, tables));
   }
-  if (!spec.translations.empty()) {
+  if (!recipe.translations.empty()) {
     std::string pairs;
-    for (const auto& [language, codePage] : spec.translations) {
+    for (const auto& [language, codePage] : recipe.translations) {
       Put16(pairs, language);
       Put16(pairs, codePage);
     }
@@ -97,11 +97,11 @@ std::string BuildVersionBlock(const VersionSpec& spec) {
   return Node(u"VS_VERSION_INFO", 0, fixed, static_cast<std::uint16_t>(fixed.size()), children);
 }
 
-std::string BuildPe(const PeSpec& spec) {
+std::string BuildPe(const PeSpec& recipe) {
   constexpr std::uint32_t kFileAlign = 0x200, kSectionAlign = 0x1000, kRsrcRva = 0x1000;
   // The resource section: type 16 -> name 1 -> one language -> data entry -> data.
   std::string rsrc;
-  if (spec.versionResource) {
+  if (recipe.versionResource) {
     auto directory = [&](std::uint32_t id, std::uint32_t offset) {
       Put32(rsrc, 0);
       Put32(rsrc, 0);
@@ -113,12 +113,12 @@ std::string BuildPe(const PeSpec& spec) {
     };
     directory(16, 0x80000000u | 24);
     directory(1, 0x80000000u | 48);
-    directory(spec.resourceLanguage, 72);
+    directory(recipe.resourceLanguage, 72);
     Put32(rsrc, kRsrcRva + 88);
-    Put32(rsrc, static_cast<std::uint32_t>(spec.versionResource->size()));
+    Put32(rsrc, static_cast<std::uint32_t>(recipe.versionResource->size()));
     Put32(rsrc, 0);
     Put32(rsrc, 0);
-    rsrc += *spec.versionResource;
+    rsrc += *recipe.versionResource;
   } else {
     Put32(rsrc, 0);
     Put32(rsrc, 0);
@@ -133,17 +133,17 @@ std::string BuildPe(const PeSpec& spec) {
   PadTo(out, 0x3C);
   Put32(out, 0x40);
   out += std::string("PE\0\0", 4);
-  const std::uint16_t optionalSize = spec.is64 ? 240 : 224;
-  Put16(out, spec.is64 ? 0x8664 : 0x014C);
+  const std::uint16_t optionalSize = recipe.is64 ? 240 : 224;
+  Put16(out, recipe.is64 ? 0x8664 : 0x014C);
   Put16(out, 1);
   Put32(out, 0);
   Put32(out, 0);
   Put32(out, 0);
   Put16(out, optionalSize);
-  std::uint16_t characteristics = 0x0002 | (spec.is64 ? 0x0020 : 0x0100) | (spec.dll ? 0x2000 : 0);
+  std::uint16_t characteristics = 0x0002 | (recipe.is64 ? 0x0020 : 0x0100) | (recipe.dll ? 0x2000 : 0);
   Put16(out, characteristics);
   const std::size_t opt = out.size();
-  Put16(out, spec.is64 ? 0x20B : 0x10B);
+  Put16(out, recipe.is64 ? 0x20B : 0x10B);
   out.push_back(2);  // linker version
   out.push_back(40);
   Put32(out, 0);        // size of code
@@ -151,7 +151,7 @@ std::string BuildPe(const PeSpec& spec) {
   Put32(out, 0);
   Put32(out, 0);  // entry point: none
   Put32(out, kRsrcRva);  // base of code
-  if (spec.is64) {
+  if (recipe.is64) {
     Put32(out, 0x40000000u);  // image base 0x140000000
     Put32(out, 0x1);
   } else {
@@ -171,17 +171,17 @@ std::string BuildPe(const PeSpec& spec) {
   Put32(out, kFileAlign);  // size of headers
   Put32(out, 0);           // checksum
   Put16(out, 3);           // console
-  Put16(out, spec.is64 ? 0x8160 : 0x8140);
+  Put16(out, recipe.is64 ? 0x8160 : 0x8140);
   const std::uint32_t stack[4] = {0x100000, 0x1000, 0x100000, 0x1000};
   for (std::uint32_t v : stack) {
     Put32(out, v);
-    if (spec.is64) Put32(out, 0);
+    if (recipe.is64) Put32(out, 0);
   }
   Put32(out, 0);
   Put32(out, 16);
   for (int i = 0; i < 16; ++i) {
-    Put32(out, i == 2 && spec.versionResource ? kRsrcRva : 0);
-    Put32(out, i == 2 && spec.versionResource ? rsrcVirtual : 0);
+    Put32(out, i == 2 && recipe.versionResource ? kRsrcRva : 0);
+    Put32(out, i == 2 && recipe.versionResource ? rsrcVirtual : 0);
   }
   PadTo(out, opt + optionalSize);
   out += std::string(".rsrc\0\0\0", 8);
@@ -289,10 +289,10 @@ std::string Ansi(TextView text) {
 
 }  // namespace
 
-std::string BuildShellLink(const LinkSpec& spec) {
+std::string BuildShellLink(const LinkSpec& recipe) {
   std::uint32_t flags = 0x80;  // unicode string data
-  if (spec.idList) flags |= 0x1;
-  if (spec.linkInfo) flags |= 0x2;
+  if (recipe.idList) flags |= 0x1;
+  if (recipe.linkInfo) flags |= 0x2;
   std::string out;
   Put32(out, 0x4C);
   static const unsigned char kClsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -303,13 +303,13 @@ std::string BuildShellLink(const LinkSpec& spec) {
   PadTo(out, 0x3C);
   Put32(out, 1);  // show normally
   PadTo(out, 0x4C);
-  if (spec.idList) {
-    const std::string list = IdList(spec.target);
+  if (recipe.idList) {
+    const std::string list = IdList(recipe.target);
     Put16(out, static_cast<std::uint32_t>(list.size()));
     out += list;
   }
-  if (spec.linkInfo) {
-    const std::uint32_t headerSize = spec.unicodeInfo ? 0x24 : 0x1C;
+  if (recipe.linkInfo) {
+    const std::uint32_t headerSize = recipe.unicodeInfo ? 0x24 : 0x1C;
     std::string info(headerSize, '\0');
     std::string volume;
     Put32(volume, 0x11);
@@ -320,16 +320,16 @@ std::string BuildShellLink(const LinkSpec& spec) {
     const std::uint32_t volumeAt = headerSize;
     info += volume;
     const std::uint32_t baseAt = static_cast<std::uint32_t>(info.size());
-    info += Ansi(spec.target);
+    info += Ansi(recipe.target);
     const std::uint32_t suffixAt = static_cast<std::uint32_t>(info.size());
-    info += Ansi(spec.suffix);
+    info += Ansi(recipe.suffix);
     std::uint32_t baseUnicodeAt = 0, suffixUnicodeAt = 0;
-    if (spec.unicodeInfo) {
+    if (recipe.unicodeInfo) {
       Pad4(info);
       baseUnicodeAt = static_cast<std::uint32_t>(info.size());
-      PutWide(info, spec.target);
+      PutWide(info, recipe.target);
       suffixUnicodeAt = static_cast<std::uint32_t>(info.size());
-      PutWide(info, spec.suffix);
+      PutWide(info, recipe.suffix);
     }
     Set32(info, 0, static_cast<std::uint32_t>(info.size()));
     Set32(info, 4, headerSize);
@@ -338,7 +338,7 @@ std::string BuildShellLink(const LinkSpec& spec) {
     Set32(info, 16, baseAt);
     Set32(info, 20, 0);
     Set32(info, 24, suffixAt);
-    if (spec.unicodeInfo) {
+    if (recipe.unicodeInfo) {
       Set32(info, 28, baseUnicodeAt);
       Set32(info, 32, suffixUnicodeAt);
     }

@@ -26,7 +26,7 @@ struct VersionSpec {
 };
 
 // A VS_VERSIONINFO block.
-std::string BuildVersionBlock(const VersionSpec& spec);
+std::string BuildVersionBlock(const VersionSpec& recipe);
 
 struct PeSpec {
   bool is64 = false;
@@ -36,7 +36,7 @@ struct PeSpec {
 };
 
 // A PE image with one resource section (and nothing to run).
-std::string BuildPe(const PeSpec& spec);
+std::string BuildPe(const PeSpec& recipe);
 // An MZ file without a Windows header, and one with a 16-bit (NE) header.
 std::string BuildDosExe();
 std::string BuildWin16Exe();
@@ -49,6 +49,6 @@ struct LinkSpec {
   Text suffix;            // common path suffix (appended to the base path)
 };
 
-std::string BuildShellLink(const LinkSpec& spec);
+std::string BuildShellLink(const LinkSpec& recipe);
 
 }  // namespace vq::testing

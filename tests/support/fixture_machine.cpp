@@ -37,11 +37,11 @@ std::string Escape(TextView text, char quote) {
 
 VersionSpec Version(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d,
                     std::vector<std::pair<Text, Text>> strings) {
-  VersionSpec spec;
-  spec.fileVersion = std::array<std::uint16_t, 4>{a, b, c, d};
-  spec.translations = {{0x0409, 0x04B0}};
-  spec.tables = {{u"040904b0", std::move(strings)}};
-  return spec;
+  VersionSpec recipe;
+  recipe.fileVersion = std::array<std::uint16_t, 4>{a, b, c, d};
+  recipe.translations = {{0x0409, 0x04B0}};
+  recipe.tables = {{u"040904b0", std::move(strings)}};
+  return recipe;
 }
 
 FixtureMachine::FixtureMachine(fs::path prefix, bool win64, Text user)
@@ -123,24 +123,24 @@ void FixtureMachine::File(TextView path, std::string_view bytes) {
 }
 
 void FixtureMachine::Exe(TextView path, bool is64, const VersionSpec& version) {
-  PeSpec spec;
-  spec.is64 = is64;
-  spec.versionResource = BuildVersionBlock(version);
-  File(path, BuildPe(spec));
+  PeSpec recipe;
+  recipe.is64 = is64;
+  recipe.versionResource = BuildVersionBlock(version);
+  File(path, BuildPe(recipe));
 }
 
 void FixtureMachine::ExeWithoutVersion(TextView path, bool is64) {
-  PeSpec spec;
-  spec.is64 = is64;
-  File(path, BuildPe(spec));
+  PeSpec recipe;
+  recipe.is64 = is64;
+  File(path, BuildPe(recipe));
 }
 
 void FixtureMachine::Shortcut(TextView path, TextView target) {
-  LinkSpec spec;
-  spec.target = Text(target);
-  spec.idList = true;
-  spec.unicodeInfo = true;
-  File(path, BuildShellLink(spec));
+  LinkSpec recipe;
+  recipe.target = Text(target);
+  recipe.idList = true;
+  recipe.unicodeInfo = true;
+  File(path, BuildShellLink(recipe));
 }
 
 void FixtureMachine::WriteHive(const fs::path& file, const std::map<Text, Values>& keys, const char* relativeTo) const {

@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   vq::service::UpdateService service(options);
-  for (const std::string& spec : faults) {
+  for (const std::string& recipe : faults) {
     vq::service::Fault fault;
-    const auto eq = spec.find('=');
-    if (eq == std::string::npos || !vq::service::ParseFault(spec.substr(eq + 1), fault) ||
-        !service.SetFault(spec.substr(0, eq), fault)) {
-      std::cerr << "velquist-service: bad --fault '" << spec << "'\n";
+    const auto eq = recipe.find('=');
+    if (eq == std::string::npos || !vq::service::ParseFault(recipe.substr(eq + 1), fault) ||
+        !service.SetFault(recipe.substr(0, eq), fault)) {
+      std::cerr << "velquist-service: bad --fault '" << recipe << "'\n";
       return 2;
     }
   }

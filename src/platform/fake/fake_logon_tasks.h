@@ -11,7 +11,7 @@ namespace vq {
 struct FakeTaskRecord {
   bool exists = false;
   bool enabled = true;
-  LogonTaskSpec spec;
+  LogonTaskSpec recipe;
   int creates = 0;
   int deletes = 0;
 };
@@ -41,9 +41,9 @@ class FakeLogonTasks final : public LogonTasks {
       r_.exists = false;
       return was;
     }
-    bool CreateTask(const LogonTaskSpec& spec) override {
+    bool CreateTask(const LogonTaskSpec& recipe) override {
       ++r_.creates;
-      r_ = FakeTaskRecord{true, true, spec, r_.creates, r_.deletes};
+      r_ = FakeTaskRecord{true, true, recipe, r_.creates, r_.deletes};
       return true;
     }
 

@@ -83,12 +83,12 @@ bool XdgAutostartTask::DeleteTask() {
   return fs::remove(file_, ec);
 }
 
-bool XdgAutostartTask::CreateTask(const LogonTaskSpec& spec) {
+bool XdgAutostartTask::CreateTask(const LogonTaskSpec& recipe) {
   if (file_.empty()) return false;
   std::string entry = "[Desktop Entry]\nType=Application\n";
   entry += "Name=" + EscapeDesktopValue(OneLine(name_)) + "\n";
-  entry += "Comment=" + EscapeDesktopValue(OneLine(spec.description)) + "\n";
-  entry += "Exec=" + DesktopExecLine(spec.program, OneLine(spec.arguments)) + "\n";
+  entry += "Comment=" + EscapeDesktopValue(OneLine(recipe.description)) + "\n";
+  entry += "Exec=" + DesktopExecLine(recipe.program, OneLine(recipe.arguments)) + "\n";
   entry += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
   return WriteFileAtomically(file_, entry);
 }

@@ -14,7 +14,7 @@ class XdgAutostartTask final : public LogonTask {
 
   bool TaskExists() override;
   bool DeleteTask() override;
-  bool CreateTask(const LogonTaskSpec& spec) override;
+  bool CreateTask(const LogonTaskSpec& recipe) override;
 
   std::filesystem::path file() const { return file_; }
 

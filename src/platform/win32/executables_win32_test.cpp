@@ -104,16 +104,16 @@ TEST(Win32Executables, TheShellAgreesWithOurShortcutReader) {
   const Text target = WindowsPath(dir / "target.exe");
   std::ofstream(dir / "target.exe") << "MZ";
   for (int form = 0; form < 3; ++form) {
-    testing::LinkSpec spec;
-    spec.target = target;
-    spec.linkInfo = form != 1;
-    spec.idList = form != 0;
+    testing::LinkSpec recipe;
+    recipe.target = target;
+    recipe.linkInfo = form != 1;
+    recipe.idList = form != 0;
     const auto file = dir / ("built" + std::to_string(form) + ".lnk");
-    std::ofstream(file, std::ios::binary) << testing::BuildShellLink(spec);
-    EXPECT_EQ(ReadShortcutTarget(testing::BuildShellLink(spec)), target) << form;
+    std::ofstream(file, std::ios::binary) << testing::BuildShellLink(recipe);
+    EXPECT_EQ(ReadShortcutTarget(testing::BuildShellLink(recipe)), target) << form;
     // Wine's shell reads the location block alone: a link with only an ID list has no path there.
     const Text theirs = NativeExecutables().GetShortcutsTargetPath(WindowsPath(file));
-    EXPECT_TRUE(theirs == target || (!spec.linkInfo && theirs.empty())) << form;
+    EXPECT_TRUE(theirs == target || (!recipe.linkInfo && theirs.empty())) << form;
   }
 }
 
