@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "base/url.h"
 #include "base/utf.h"
 #include "matching/ini_file.h"
 #include "matching/text_edit.h"
@@ -78,55 +79,6 @@ RuleSection ReadSection(const IniFile& ini, const Text& section) {
   r.regValueAsVer = text(u"regValueAsVer", 260);
   r.reserveExe = text(u"reserveExe", 260);
   return r;
-}
-
-// Only http and https addresses with a host (and a valid port, when one is given) can be split
-// into server, port and path; spaces and control characters make an address unusable.
-bool IsFetchableUrl(TextView url) {
-  std::size_t hostStart;
-  if (FindNoCase(url, u"http://") == 0) {
-    hostStart = 7;
-  } else if (FindNoCase(url, u"https://") == 0) {
-    hostStart = 8;
-  } else {
-    return false;
-  }
-  for (char16_t c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
-  const std::size_t authorityEnd = std::min(url.find_first_of(u"/?#", hostStart), url.size());
-  const TextView authority = url.substr(hostStart, authorityEnd - hostStart);
-  TextView host = authority, rest;
-  if (authority.starts_with(u'[')) {
-    const std::size_t close = authority.find(u']');
-    if (close == TextView::npos || close < 2) return false;
-    host = authority.substr(0, close + 1);
-    rest = authority.substr(close + 1);
-  } else if (const std::size_t colon = authority.find(u':'); colon != TextView::npos) {
-    host = authority.substr(0, colon);
-    rest = authority.substr(colon);
-  }
-  if (host.empty() || host.find(u'@') != TextView::npos) return false;
-  if (rest.empty()) return true;
-  if (rest[0] != u':' || rest.size() < 2 || rest.size() > 6) return false;
-  std::size_t end = 0;
-  const int port = ParseDigitRun(rest, 1, &end);
-  return end == rest.size() && port >= 1 && port <= 65535;
-}
-
-// A value from the rule file goes into the query as data, never as more of the address.
-Text PercentEncode(TextView value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
-  for (unsigned char b : Utf16ToUtf8(value)) {
-    if (IsAsciiLetter(b) || IsDigit(b) || b == '-' || b == '.' || b == '_' || b == '~') {
-      out.push_back(b);
-    } else {
-      out.push_back(u'%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-    }
-  }
-  return out;
 }
 
 Text PathText(const std::filesystem::path& path) {
@@ -211,7 +163,7 @@ std::filesystem::path RuleFilePath() {
 }
 
 Text FetchUrl(TextView url, FetchMode mode) {
-  if (!IsFetchableUrl(url)) return {};
+  if (!IsWebAddress(url)) return {};
   Http* http = CurrentPlatform().http;
   if (!http) return {};
   HttpOptions options;
@@ -235,7 +187,7 @@ void LoadRuleFile() {
   if (FileExists(path)) {
     Text version = u"0";
     if (auto ini = IniFile::Read(path)) version = ini->GetString(u"-SelfInfo-", u"ver", u"0", 30);
-    address += u"?v=" + PercentEncode(version);
+    address += u"?v=" + PercentEncode(Utf16ToUtf8(version));
   }
 
   // "url=" alone: no newer file. Otherwise the address follows the first four characters.

@@ -6,31 +6,17 @@
 #include "outside/setting_store.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/settings_keys.h"
+#include "support/update_record_builders.h"
 
 namespace vq {
 namespace {
 
 using ::testing::ElementsAre;
 
-UpdateResult Result(Text name, Text upVersion, int isBeta = 0, int state = ShowAllVersions, Text id = u"1") {
-  UpdateResult r;
-  r.Version = u"1.0";
-  r.Name = std::move(name);
-  r.UpVersion = std::move(upVersion);
-  r.ID = std::move(id);
-  r.IsBeta = isBeta;
-  r.State = state;
-  return r;
-}
+using testing::HiddenEntry;
 
-HiddenVersionEntry Entry(Text name, Text stab, int stabSet, Text beta = {}, int betaSet = 0) {
-  HiddenVersionEntry e;
-  e.Name = std::move(name);
-  e.StabVersion = std::move(stab);
-  e.StabSet = stabSet;
-  e.BetaVersion = std::move(beta);
-  e.BetaSet = betaSet;
-  return e;
+UpdateResult Result(Text name, Text upVersion, int isBeta = 0, int state = ShowAllVersions, Text id = u"1") {
+  return testing::OfferedUpdate(std::move(name), std::move(id), std::move(upVersion), isBeta, state);
 }
 
 ResultRowView Row(Text name, Text available, int beta, int visibility) {
@@ -73,17 +59,17 @@ TEST_F(VisibilityTest, ApplyMatchesByNameAndExactVersionNotByTrack) {
       Result(u"Other", u"1"),                            // no entry
       Result(u"Odd", u"1"),                              // StabSet 7 normalises to 3
   });
-  HideList().Assign({Entry(u"editor", u"2.0", HideThisVersion), Entry(u"player", u"1.0a", 0),
-                     Entry(u"viewer", u"2.5", 1, u"3.0 beta", HideThisVersion), Entry(u"Viewer", u"9", 1),
-                     Entry(u"viewer", u"9", 3), Entry(u"odd", u"1", 7)});
+  HideList().Assign({HiddenEntry(u"editor", u"2.0", HideThisVersion), HiddenEntry(u"player", u"1.0a", 0),
+                     HiddenEntry(u"viewer", u"2.5", 1, u"3.0 beta", HideThisVersion), HiddenEntry(u"Viewer", u"9", 1),
+                     HiddenEntry(u"viewer", u"9", 3), HiddenEntry(u"odd", u"1", 7)});
   ApplyHiddenVersions();
   EXPECT_THAT(States(), ElementsAre(ShowAllVersions, HideThisVersion, ShowAllVersions, HideAllVersions,
                                     HideThisVersion, ShowAllVersions, ShowAllVersions, HideAllVersions));
 }
 
 TEST_F(VisibilityTest, CollectCopiesRowsIntoEveryEntryOfTheName) {
-  HideList().Assign({Entry(u"Editor", u"2.0A", 1, u"3.0 beta", 1), Entry(u"editor", u"2.0a", 1),
-                     Entry(u"editor", u"9", 1, u"2.0A", 1), Entry(u"other", u"2.0a", 1)});
+  HideList().Assign({HiddenEntry(u"Editor", u"2.0A", 1, u"3.0 beta", 1), HiddenEntry(u"editor", u"2.0a", 1),
+                     HiddenEntry(u"editor", u"9", 1, u"2.0A", 1), HiddenEntry(u"other", u"2.0a", 1)});
   const ResultRowList rows({Header(u"stable"), Row(u"EDITOR", u"2.0a", 0, HideAllVersions),
                             Row(u"editor", u"3.0 BETA", 1, HideThisVersion), Header(u"beta")});
   CollectRowVisibility(rows);
@@ -131,12 +117,12 @@ TEST(PendingCountsTest, EveryPairOfTheSameNameCounts) {
       Result(u"Viewer", u"1.5"),      Result(u"Nobody", u"1.0"),         Result(u"Hidden", u"4.0"),
   };
   const std::vector<HiddenVersionEntry> entries = {
-      Entry(u"EDITOR", u"2.0", 1, u"3.0 beta", 1),
-      Entry(u"editor", u"1.0", 1, u"", 2),         // a second entry of the name counts again
-      Entry(u"player", u"", 1, u"3.0 Beta", 2),    // "Beta" with a capital counts as stable
-      Entry(u"viewer", u"1.5", 2),                 // hidden: not counted
-      Entry(u"hidden", u"4.0", 3, u"", 3),         // both sets 3: neither count
-      Entry(u"lonely", u"1", 1, u"1", 1),          // no result
+      HiddenEntry(u"EDITOR", u"2.0", 1, u"3.0 beta", 1),
+      HiddenEntry(u"editor", u"1.0", 1, u"", 2),         // a second entry of the name counts again
+      HiddenEntry(u"player", u"", 1, u"3.0 Beta", 2),    // "Beta" with a capital counts as stable
+      HiddenEntry(u"viewer", u"1.5", 2),                 // hidden: not counted
+      HiddenEntry(u"hidden", u"4.0", 3, u"", 3),         // both sets 3: neither count
+      HiddenEntry(u"lonely", u"1", 1, u"1", 1),          // no result
   };
   const PendingCounts counts = CountPendingUpdates(entries, results);
   EXPECT_EQ(counts.stable, 3);  // Editor 2.0 for each of its two entries, Player 3.0 Beta
@@ -146,7 +132,7 @@ TEST(PendingCountsTest, EveryPairOfTheSameNameCounts) {
 TEST_F(VisibilityTest, StorePendingCountsWritesBothCountsThenTellsTheIntegrator) {
   ResultList().Assign({Result(u"Editor", u"2.0"), Result(u"Editor", u"3.0 beta", 1)});
   int refreshed = 0;
-  StorePendingCounts({Entry(u"editor", u"2.0", 1, u"3.0 beta", 1)}, [&] { ++refreshed; });
+  StorePendingCounts({HiddenEntry(u"editor", u"2.0", 1, u"3.0 beta", 1)}, [&] { ++refreshed; });
   EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateCount), 1u);
   EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateBetaCount), 1u);
   EXPECT_EQ(refreshed, 1);

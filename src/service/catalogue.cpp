@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/url.h"
 #include "base/utf.h"
 #include "base/xml.h"
 #include "outside/setting_store.h"
@@ -23,18 +24,9 @@ constexpr char16_t kUpdateVersion[] = u"UpdateVersion";
 // The link library's address formatting; with 15 the address is fetched as it is.
 Text URLFormat(const Text& address, int) { return address; }
 
-// An address the request can be made for: http or https with a host.
-bool Splittable(const Text& address) {
-  for (const TextView scheme : {TextView(u"http://"), TextView(u"https://")}) {
-    if (address.size() > scheme.size() && EqualsNoCase(TextView(address).substr(0, scheme.size()), scheme))
-      return address[scheme.size()] != u'/' && address[scheme.size()] != u':';
-  }
-  return false;
-}
-
 HttpResponse Get(const Text& address) {
   Http* http = CurrentPlatform().http;
-  if (!http || !Splittable(address)) return {};
+  if (!http || !IsWebAddress(address)) return {};
   const ServiceTimeouts timeouts = CurrentServiceTimeouts();
   HttpOptions options;
   options.connectTimeoutMs = timeouts.httpConnectMs;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "base/url.h"
 #include "base/utf.h"
 #include "outside/setting_store.h"
 #include "outside/string_catalog.h"
@@ -184,20 +185,7 @@ Text ReadUserFlagId() {
 
 void WriteUserFlagId(const Text& id) { settings::WriteText(settings::kUserFlagId, id); }
 
-Text FormEncode(const Text& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
-  for (const unsigned char c : ToNarrow(value)) {
-    if (IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(c);
-    } else {
-      out.push_back(u'%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
+Text FormEncode(const Text& value) { return PercentEncode(ToNarrow(value)); }
 
 Text PullRequestBody(const Text& id) { return u"ver=v2&type=pull&from=win&id=" + FormEncode(id); }
 

@@ -18,6 +18,7 @@
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
+#include "support/update_record_builders.h"
 
 namespace vq {
 namespace {
@@ -56,26 +57,8 @@ std::map<std::string, std::string> DecodeForm(const std::string& body) {
   return fields;
 }
 
-UpdateResult Result(Text name, Text id, Text upVersion, int isBeta = 0, int state = ShowAllVersions) {
-  UpdateResult r;
-  r.Version = u"1.0";
-  r.Name = std::move(name);
-  r.UpVersion = std::move(upVersion);
-  r.ID = std::move(id);
-  r.IsBeta = isBeta;
-  r.State = state;
-  return r;
-}
-
-HiddenVersionEntry Entry(Text name, Text stab = {}, int stabSet = 0, Text beta = {}, int betaSet = 0) {
-  HiddenVersionEntry e;
-  e.Name = std::move(name);
-  e.StabVersion = std::move(stab);
-  e.StabSet = stabSet;
-  e.BetaVersion = std::move(beta);
-  e.BetaSet = betaSet;
-  return e;
-}
+using testing::HiddenEntry;
+using testing::OfferedUpdate;
 
 MATCHER_P5(IsEntry, name, stab, stabSet, beta, betaSet, "") {
   return arg.Name == name && arg.StabVersion == stab && arg.StabSet == stabSet && arg.BetaVersion == beta &&
@@ -223,7 +206,7 @@ TEST_F(CustomisationTest, PullConfirmsTheIdentifierOnlyWithOtOne) {
 }
 
 TEST_F(CustomisationTest, PullWithDyZeroChangesNothing) {
-  HideList().Append(Entry(u"alpha tool", u"1.0", 1));
+  HideList().Append(HiddenEntry(u"alpha tool", u"1.0", 1));
   StoreBetaHidden();
   Answer("{\"ot\":1,\"dy\":0,\"data\":{\"hbv\":\"1\",\"cr\":\"[{\\\"10\\\":\\\"4\\\"}]\"}}");
   EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
@@ -251,10 +234,10 @@ TEST_F(CustomisationTest, PullAppliesTheBetaSettingEvenWithoutChoices) {
 }
 
 TEST_F(CustomisationTest, PullMergesTheChoicesIntoEveryEntryOfTheProgramName) {
-  HideList().Append(Entry(u"ALPHA TOOL", u"1.9", 1, u"2.9", 1));
-  HideList().Append(Entry(u"beta player", u"5.0", 2));
-  HideList().Append(Entry(u"alpha tool"));
-  HideList().Append(Entry(u"gamma", u"1", 2));
+  HideList().Append(HiddenEntry(u"ALPHA TOOL", u"1.9", 1, u"2.9", 1));
+  HideList().Append(HiddenEntry(u"beta player", u"5.0", 2));
+  HideList().Append(HiddenEntry(u"alpha tool"));
+  HideList().Append(HiddenEntry(u"gamma", u"1", 2));
   // Two one-member objects for 10 and 20, one identifier the catalogue lacks.
   Answer(Choices("\"[{\\\"10\\\":\\\"18\\\"},{\\\"20\\\":36},{\\\"99\\\":\\\"1\\\"}]\""));
   EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
@@ -283,7 +266,7 @@ TEST_F(CustomisationTest, PullBitsChooseTheFirstSetBitOfEachTrack) {
       {"\\\"\\\"", 0, u"old", 0, u"oldb"},    {"1e30", 1, u"old", 1, u"oldb"},
   };
   for (const auto& c : cases) {
-    HideList().Assign({Entry(u"alpha tool", u"old", 0, u"oldb", 0)});
+    HideList().Assign({HiddenEntry(u"alpha tool", u"old", 0, u"oldb", 0)});
     Answer(Choices("\"[{\\\"10\\\":" + c.value + "}]\""));
     EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
     EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"alpha tool", c.stab, c.stabSet, c.beta, c.betaSet)))
@@ -303,7 +286,7 @@ TEST_F(CustomisationTest, PullIntoAnEmptyHideListAddsOneEntryPerProgramName) {
 
 TEST_F(CustomisationTest, PullWithoutUsableChoicesKeepsTheList) {
   for (const char* cr : {"\"{\\\"10\\\":1}\"", "\"[1,2]\"", "\"not json\"", "[{\"10\":1}]", "\"\""}) {
-    HideList().Assign({Entry(u"alpha tool", u"1", 1)});
+    HideList().Assign({HiddenEntry(u"alpha tool", u"1", 1)});
     Answer(Choices(cr));
     EXPECT_TRUE(PullCustomisations(u"id", Catalogue())) << cr;
     EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"alpha tool", u"1", 1, u"", 0))) << cr;
@@ -323,9 +306,9 @@ class PollTest : public CustomisationTest {
  protected:
   PollTest() {
     WriteUserFlagId(u"3f2a");
-    ResultList().Assign({Result(u"Alpha Tool", u"10", u"2.0"), Result(u"Alpha Tool", u"10", u"3.0 beta", 1),
-                         Result(u"Beta Player", u"20", u"5.1", 0, HideAllVersions), Result(u"Other", u"30", u"1.1")});
-    HideList().Assign({Entry(u"alpha tool", u"2.0", 1, u"3.0 BETA", 1), Entry(u"beta player", u"5.1", 3)});
+    ResultList().Assign({OfferedUpdate(u"Alpha Tool", u"10", u"2.0"), OfferedUpdate(u"Alpha Tool", u"10", u"3.0 beta", 1),
+                         OfferedUpdate(u"Beta Player", u"20", u"5.1", 0, HideAllVersions), OfferedUpdate(u"Other", u"30", u"1.1")});
+    HideList().Assign({HiddenEntry(u"alpha tool", u"2.0", 1, u"3.0 BETA", 1), HiddenEntry(u"beta player", u"5.1", 3)});
   }
   std::vector<int> States() const {
     std::vector<int> states;
@@ -413,13 +396,13 @@ TEST(PushDocumentTest, OneObjectPerIdInIdOrderWithTheBitsOred) {
       {false, {}, "{\"hbv\":1}"},
       {true, {}, "{\"hbv\":0}"},
       {false,
-       {Result(u"A", u"7", u"2", 0, HideAllVersions), Result(u"A", u"7", u"3 beta", 1, ShowAllVersions)},
+       {OfferedUpdate(u"A", u"7", u"2", 0, HideAllVersions), OfferedUpdate(u"A", u"7", u"3 beta", 1, ShowAllVersions)},
        "{\"cr\":[{\"7\":12}],\"hbv\":1}"},
       {true,
-       {Result(u"B", u"20", u"1", 1, HideThisVersion), Result(u"A", u"10", u"1", 0, HideThisVersion),
-        Result(u"C", u"3", u"1", 0, 0), Result(u"C", u"3", u"1", 1, 7)},
+       {OfferedUpdate(u"B", u"20", u"1", 1, HideThisVersion), OfferedUpdate(u"A", u"10", u"1", 0, HideThisVersion),
+        OfferedUpdate(u"C", u"3", u"1", 0, 0), OfferedUpdate(u"C", u"3", u"1", 1, 7)},
        "{\"cr\":[{\"10\":2},{\"20\":16},{\"3\":9}],\"hbv\":0}"},
-      {false, {Result(u"A", u"7", u"2", 1, HideAllVersions), Result(u"A2", u"7", u"2", 1, HideThisVersion)},
+      {false, {OfferedUpdate(u"A", u"7", u"2", 1, HideAllVersions), OfferedUpdate(u"A2", u"7", u"2", 1, HideThisVersion)},
        "{\"cr\":[{\"7\":48}],\"hbv\":1}"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(PushDocument(c.onlyStable, c.results)), c.document);
@@ -427,7 +410,7 @@ TEST(PushDocumentTest, OneObjectPerIdInIdOrderWithTheBitsOred) {
 
 TEST_F(CustomisationTest, PushSendsTheDocumentWithTheStoredIdentifierUntilAnswered) {
   WriteUserFlagId(u"3f2a");
-  PushCustomisations(false, {Result(u"A", u"7", u"2", 0, HideAllVersions)});
+  PushCustomisations(false, {OfferedUpdate(u"A", u"7", u"2", 0, HideAllVersions)});
   ASSERT_EQ(Requests().size(), 3u);
   EXPECT_THAT(platform_.clock.sleeps(), ElementsAre(200, 200));
   EXPECT_EQ(DecodeForm(Requests()[0].body),
@@ -441,12 +424,12 @@ TEST_F(CustomisationTest, PushSendsTheDocumentWithTheStoredIdentifierUntilAnswer
 }
 
 TEST_F(CustomisationTest, CopyVisibilityMatchesNameAndOfferedVersionWithoutRegardToCase) {
-  ResultList().Assign({Result(u"Alpha", u"1", u"2.0A", 0, HideThisVersion), Result(u"Alpha", u"1", u"3.0", 1, 0),
-                       Result(u"Same", u"2", u"1.0", 0, HideAllVersions), Result(u"Odd", u"3", u"1.0", 0, 7),
-                       Result(u"Neg", u"4", u"1.0", 0, -1)});
-  HideList().Assign({Entry(u"ALPHA", u"2.0a", 0, u"3.0", 3), Entry(u"alpha", u"9", 3, u"2.0a", 1),
-                     Entry(u"same", u"1.0", 1, u"1.0", 1), Entry(u"odd", u"1.0", 2, u"", 2),
-                     Entry(u"neg", u"1.0", 2), Entry(u"nobody", u"2.0A", 3)});
+  ResultList().Assign({OfferedUpdate(u"Alpha", u"1", u"2.0A", 0, HideThisVersion), OfferedUpdate(u"Alpha", u"1", u"3.0", 1, 0),
+                       OfferedUpdate(u"Same", u"2", u"1.0", 0, HideAllVersions), OfferedUpdate(u"Odd", u"3", u"1.0", 0, 7),
+                       OfferedUpdate(u"Neg", u"4", u"1.0", 0, -1)});
+  HideList().Assign({HiddenEntry(u"ALPHA", u"2.0a", 0, u"3.0", 3), HiddenEntry(u"alpha", u"9", 3, u"2.0a", 1),
+                     HiddenEntry(u"same", u"1.0", 1, u"1.0", 1), HiddenEntry(u"odd", u"1.0", 2, u"", 2),
+                     HiddenEntry(u"neg", u"1.0", 2), HiddenEntry(u"nobody", u"2.0A", 3)});
   CopyVisibilityToHideList();
   EXPECT_THAT(HideList().Snapshot(),
               ElementsAre(IsEntry(u"ALPHA", u"2.0a", 2, u"3.0", 1), IsEntry(u"alpha", u"9", 3, u"2.0a", 2),

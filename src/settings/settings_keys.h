@@ -12,6 +12,7 @@
 #include <span>
 
 #include "base/text.h"
+#include "base/url.h"
 
 namespace vq {
 namespace settings {
@@ -126,10 +127,8 @@ bool WriteText(const Setting& setting, TextView text);
 bool WritePresence(const Setting& setting);
 bool Remove(const Setting& setting);
 
-// Whether `text` is an http or https address with a host and nothing that could change what
-// it does (no spaces or control characters, no user name or password); `base` also refuses a
-// query or fragment, since paths are appended to it.
-bool IsWebAddress(TextView text, bool base = false);
+// The one check of web addresses (base/url.h), also under this name.
+using vq::IsWebAddress;
 
 }  // namespace settings
 

@@ -1,5 +1,6 @@
 #include "shell/first_run.h"
 
+#include "platform/os_info.h"
 #include "platform/platform.h"
 #include "settings/settings_keys.h"
 
@@ -8,16 +9,24 @@ namespace {
 
 constexpr std::uint32_t kRunKeyAccess64 = 0xF013F;  // full access in the 64-bit view
 
-std::unique_ptr<RegistryKey> OpenRunKey(Registry& registry, bool native64) {
-  if (native64) return registry.OpenKey(RegRoot::LocalMachine, settings::kMachineRunKey, kRunKeyAccess64);
-  auto key = registry.OpenKey(RegRoot::LocalMachine, settings::kMachineRunKey, reg::kAllAccess);
-  if (!key) key = registry.CreateKey(RegRoot::LocalMachine, settings::kMachineRunKey, reg::kAllAccess);
+// The Run key in the view of the machine; `create` also makes it when the open fails (the
+// 32-bit machine's lookup and every deletion do).
+std::unique_ptr<RegistryKey> OpenRunKey(Registry& registry, bool native64, bool create) {
+  const std::uint32_t access = native64 ? kRunKeyAccess64 : reg::kAllAccess;
+  auto key = registry.OpenKey(RegRoot::LocalMachine, settings::kMachineRunKey, access);
+  if (!key && create) key = registry.CreateKey(RegRoot::LocalMachine, settings::kMachineRunKey, access);
   return key;
 }
 
-// Whether this build's machine is 64-bit, for the Run key's view. Every machine this build
-// runs on is (the Windows build is x64); the Run entry is only looked for where it can exist.
-bool Native64() { return sizeof(void*) == 8; }
+// The machine's native processor architecture is AMD64 (9) or IA64 (6). Without the OS facts
+// service the process's own width tells (a 64-bit process runs only on a 64-bit machine).
+bool Native64() {
+  if (OsInfo* os = CurrentPlatform().os) {
+    const int architecture = os->NativeProcessorArchitecture();
+    return architecture == 9 || architecture == 6;
+  }
+  return sizeof(void*) == 8;
+}
 
 Registry* RunRegistry() {
   auto* tasks = CurrentPlatform().logonTasks;
@@ -64,7 +73,7 @@ void SetAutostart(TaskHolder& holder, bool on) {
 
 bool IsRunEntryPresent(Registry* registry, bool native64) {
   if (!registry) return false;
-  auto key = OpenRunKey(*registry, native64);
+  auto key = OpenRunKey(*registry, native64, !native64);
   if (!key) return false;
   RegValue value;
   return key->QueryValue(settings::kMachineRunValue, 1000, value) == reg::kSuccess;
@@ -72,11 +81,7 @@ bool IsRunEntryPresent(Registry* registry, bool native64) {
 
 void DeleteRunEntry(Registry* registry, bool native64) {
   if (!registry) return;
-  auto key = registry->OpenKey(RegRoot::LocalMachine, settings::kMachineRunKey,
-                               native64 ? kRunKeyAccess64 : reg::kAllAccess);
-  if (!key) key = registry->CreateKey(RegRoot::LocalMachine, settings::kMachineRunKey,
-                                      native64 ? kRunKeyAccess64 : reg::kAllAccess);
-  if (key) key->DeleteValue(settings::kMachineRunValue);
+  if (auto key = OpenRunKey(*registry, native64, true)) key->DeleteValue(settings::kMachineRunValue);
 }
 
 }  // namespace vq
