@@ -130,7 +130,9 @@ void CVelquistDlg::OnInit() {
     if (stored_.Stale) {
       InfoTextId_ = u"4001161";
     } else if (stored_.LastStableCount == 0 && stored_.LastBetaCount == 0) {
-      InfoTextId_ = u"4001030";
+      // The last check failed at the service: say so rather than "no updates".
+      const Text problem = StoredProblemTextId();
+      InfoTextId_ = problem.empty() ? Text(u"4001030") : problem;
     }
   }
   host.SetText(kInfoLine, Catalog(InfoTextId_));
@@ -309,9 +311,10 @@ void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
   }
 
   // Nothing offered; when the service failed, that is said instead of "no updates".
-  const TextView id = outcome.ServiceFailed() ? TextView(kServiceFailedTextId) : TextView(u"4001030");
+  const Text problem = outcome.ServiceFailed() ? outcome.ProblemTextId() : Text();
+  const Text id = problem.empty() ? Text(u"4001030") : problem;
   TrayTip_ = Catalog(id);
-  InfoTextId_ = Text(id);
+  InfoTextId_ = id;
   host.SetText(kInfoLine, TrayTip_);
   ShowView(false, false);
   RefreshTrayIcon();

@@ -38,8 +38,6 @@ inline constexpr int kAdvanceTimer = 3;
 inline constexpr int kSelfUpdateTimer = 4;
 
 inline constexpr int kTrayIconId = 131;
-// The text the info line shows when a check failed at the update service.
-inline constexpr char16_t kServiceFailedTextId[] = u"4001170";
 
 struct LayoutRow {
   ui::ControlId id;
