@@ -272,6 +272,12 @@ void CVelquistDlg::OnEndTimer() {
 
 void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
   auto& host = Host();
+  // A pause pressed after the check's last safe point is over with the check.
+  if (PauseState_ == PauseStates::Paused) {
+    PauseState_ = PauseStates::Running;
+    PauseLabelId_ = u"4001002";
+    pauseButton_.SetText(Catalog(PauseLabelId_), kLabelColor, 1);
+  }
   if (outcome.cancelled) {
     TrayItemText_ = Catalog(u"4001021");
     ShowView(false, stored_.Fresh());
