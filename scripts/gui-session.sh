@@ -107,6 +107,8 @@ gui_start_prefix() {
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x360 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SOURCE_DIR/tests/gui/record-url.sh" /f >/dev/null 2>&1
+  # Wine draws the caption buttons with Marlett, found in the Windows font folder.
+  [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   # Chinese texts in the Western dialog fonts come from a CJK font, as Windows links them.
   python3 "$SOURCE_DIR/scripts/wine-fontlink.py" "$GUI_WORK/fontlink.reg"
   wine regedit /S "$(winepath -w "$GUI_WORK/fontlink.reg")" 2>/dev/null

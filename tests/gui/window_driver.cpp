@@ -3,6 +3,7 @@
 // buttons, waits for texts, saves pictures of it, and reads what the program stored.
 //
 //   window_driver.exe --title TITLE STEP...
+//   window_driver.exe --catalog LANG_DIR --title-id 4000006 STEP...   (the title in the chosen language)
 //
 // Steps (run in order; the first that fails ends the program with status 1):
 //   wait-window MS            the window exists and is visible
@@ -30,7 +31,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "base/utf.h"
+#include "outside/string_catalog.h"
 #include "platform/platform.h"
 #include "platform/setting_store.h"
 #include "settings/settings_keys.h"
@@ -145,6 +149,11 @@ int main(int argc, char** argv) {
     const std::string step = next();
     if (step == "--title") {
       g_title = Wide(next().c_str());
+    } else if (step == "--catalog") {
+      if (!vq::LoadCatalog(std::filesystem::path(Wide(next().c_str())))) return Fail("no catalog there");
+    } else if (step == "--title-id") {
+      const vq::Text title = vq::GetText(vq::Utf8ToUtf16(next()));
+      g_title.assign(title.begin(), title.end());
     } else if (step == "wait-window") {
       const int ms = std::stoi(next());
       if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
@@ -201,7 +210,8 @@ int main(int argc, char** argv) {
       const std::string file = next();
       HWND window = MainWindow();
       if (!window) return Fail("no window to picture");
-      SetForegroundWindow(window);
+      // The program's own show-and-activate command, so the caption is drawn active.
+      SendMessageW(window, WM_SYSCOMMAND, 19, 0);
       Sleep(400);
       if (!SavePng(window, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
     } else if (step == "send") {
