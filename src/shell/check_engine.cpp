@@ -47,7 +47,8 @@ std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting,
 }
 
 CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
-    : http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {
+    : previous_(CurrentPlatform()),
+      http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {
   if (platform_.http) platform_.http = &http_;
   InstallPlatform(platform_);
 }
@@ -55,6 +56,7 @@ CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
 CheckEngine::~CheckEngine() {
   Cancel();
   Wait();
+  InstallPlatform(previous_);
 }
 
 CheckEngine::StartResult CheckEngine::Start(CheckEvents& events, CheckOptions options) {

@@ -66,7 +66,7 @@ class CheckEngine {
   // `platform`: the services of the machine to check (platform/machine.h); installed as the
   // process's platform for the engine's life. `stages` makes each check's stages.
   explicit CheckEngine(const Platform& platform, CheckStagesFactory stages = {});
-  // Cancels a running check and waits for it.
+  // Cancels a running check, waits for it, and puts back the platform it found.
   ~CheckEngine();
   CheckEngine(const CheckEngine&) = delete;
   CheckEngine& operator=(const CheckEngine&) = delete;
@@ -94,6 +94,7 @@ class CheckEngine {
  private:
   void Body(CheckEvents& events, CheckOptions options);
 
+  Platform previous_;
   CheckHttp http_;  // the check's view of the platform's HTTP
   Platform platform_;
   CheckStagesFactory stages_;
