@@ -38,7 +38,7 @@ check_pictures() {
   fi
   driver wait-shown 1046 120000 sleep 500
   shot "$lang-$end"
-  driver close wait-gone 10000
+  driver set-store IsExit "exit program" close wait-gone 10000
   gui_app_wait_end || gui_fail "Vel Quist.exe did not end"
 }
 

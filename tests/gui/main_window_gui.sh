@@ -34,11 +34,17 @@ time=$(velquist_exe settings | sed -n 's/^Velquist.NeedUpdateTime  *64-bit  *sto
 for _ in $(seq 50); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
 grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || gui_fail "the results page was not opened"
 
-# A second start hands over to the running one and ends; the first keeps its window.
+# The first check chose "minimize" for the close box: closing hides the window and the program
+# stays. A second start brings the window back and ends at once.
 first=$GUI_APP_PID
+driver close wait-window-hidden 10000 || gui_fail "the close box did not hide the window"
+kill -0 "$first" 2>/dev/null || gui_fail "the program ended on the close box"
 gui_app_start
 gui_app_wait_end || gui_fail "the second start did not end"
 GUI_APP_PID=$first
-driver expect-shown 1008 close wait-gone 10000 || gui_fail "closing"
+driver wait-window 10000 expect-shown 1008 || gui_fail "the second start did not bring the window back"
+
+# With "exit program" the close box ends it.
+driver set-store IsExit "exit program" close wait-gone 10000 || gui_fail "closing"
 gui_app_wait_end || gui_fail "Vel Quist.exe did not end after its window closed"
 echo "main window under Wine: ok"

@@ -7,6 +7,7 @@
 //
 // Steps (run in order; the first that fails ends the program with status 1):
 //   wait-window MS            the window exists and is visible
+//   wait-window-hidden MS     the window exists and is hidden
 //   click ID                  presses button ID
 //   wait-text ID TEXT MS      control ID's text contains TEXT
 //   wait-shown ID MS / wait-hidden ID MS
@@ -158,6 +159,9 @@ int main(int argc, char** argv) {
       const int ms = std::stoi(next());
       if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
       Sleep(300);  // let it paint
+    } else if (step == "wait-window-hidden") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() && !IsWindowVisible(MainWindow()); })) return Fail("the window is not hidden");
     } else if (step == "click") {
       const int id = std::stoi(next());
       HWND c = Control(id);
