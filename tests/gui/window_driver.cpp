@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
       if (!window) return Fail("no window to picture");
       // The program's own show-and-activate command, so the caption is drawn active.
       SendMessageW(window, WM_SYSCOMMAND, 19, 0);
-      Sleep(400);
+      Sleep(150);
       if (!SavePng(window, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
     } else if (step == "send") {
       const UINT message = static_cast<UINT>(std::stoul(next()));
