@@ -7,6 +7,8 @@
 #   main_window_gui.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR
 set -euo pipefail
 LINUX_BUILD=$1 WINDOWS_BUILD=$2 SOURCE_DIR=$3
+# The reference service comes from the Linux build; without it the test cannot run.
+[ -x "$LINUX_BUILD/tools/update-service/velquist-service" ] || { echo "no Linux build at $LINUX_BUILD"; exit 77; }
 source "$SOURCE_DIR/scripts/gui-session.sh"
 gui_session_start
 gui_graft_demo
