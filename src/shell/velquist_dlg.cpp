@@ -56,6 +56,9 @@ std::vector<LayoutRow> Layout(const Rect& w, const Rect& banner, int summaryWidt
 
 MainWindowServices MainWindowServices::Defaults() {
   MainWindowServices s;
+  // runResults and runSettings open VelquistResults and SettingDlg; until a build has them, the
+  // results request is dropped (the idle flag stays set) and the settings link does nothing.
+  // selfUpdate is the tray's check for a newer version of the program.
   s.startPoller = [] { StartCustomisationPoller(); };
   s.stopPoller = [] { StopCustomisationPoller(); };
   s.now = [] {

@@ -9,6 +9,7 @@
 //   wait-window MS            the window exists and is visible
 //   wait-window-hidden MS     the window exists and is hidden
 //   click ID                  presses button ID
+//   mouse-click ID            clicks the middle of control ID with the mouse (links)
 //   wait-text ID TEXT MS      control ID's text contains TEXT
 //   wait-shown ID MS / wait-hidden ID MS
 //   wait-change ID MS         control ID's text changes from what it is now
@@ -168,6 +169,21 @@ int main(int argc, char** argv) {
       if (!c) return Fail("no control " + std::to_string(id));
       PostMessageW(MainWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
       Sleep(100);
+    } else if (step == "mouse-click") {
+      const int id = std::stoi(next());
+      HWND c = Control(id);
+      if (!c || !IsWindowVisible(c)) return Fail("no visible control " + std::to_string(id));
+      SendMessageW(MainWindow(), WM_SYSCOMMAND, 19, 0);  // in front, so the click lands on it
+      RECT r;
+      GetWindowRect(c, &r);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(100);
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_MOUSE;
+      input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, input, sizeof(INPUT));
+      Sleep(300);
     } else if (step == "wait-text") {
       const int id = std::stoi(next());
       const std::wstring text = Wide(next().c_str());
