@@ -27,11 +27,13 @@ if(CMAKE_CROSSCOMPILING)
     target_link_options(${t} INTERFACE -static -static-libgcc -static-libstdc++)
   endforeach()
 
-  # A private Wine prefix inside the build tree; the fixture below makes it once before any test.
+  # A private Wine prefix inside the build tree, with a private home: Wine links the prefix's
+  # Desktop and Documents to $HOME, which the tests scan. The fixture below makes it once.
   set(VELQUIST_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELQUIST_WINEPREFIX} WINEDEBUG=-all wine)
+  set(VELQUIST_WINE_HOME ${CMAKE_BINARY_DIR}/wine-home)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELQUIST_WINEPREFIX} HOME=${VELQUIST_WINE_HOME} WINEDEBUG=-all wine)
   enable_testing()
-  add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${VELQUIST_WINEPREFIX})
+  add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${VELQUIST_WINEPREFIX} ${VELQUIST_WINE_HOME})
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 else()
   find_package(GTest REQUIRED)

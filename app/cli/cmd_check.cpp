@@ -18,7 +18,6 @@
 #include <unistd.h>
 #define VQ_ISATTY(fd) isatty(fd)
 #define VQ_FILENO(f) fileno(f)
-#include "platform/native_http.h"
 #endif
 
 #include "base/utf.h"
@@ -28,6 +27,7 @@
 #include "outside/string_catalog.h"
 #include "pipeline/check_gate.h"
 #include "pipeline/check_run.h"
+#include "platform/native_http.h"
 #include "results/version_visibility.h"
 #include "shell/check_outcome.h"
 #include "shell/check_stages.h"
@@ -117,12 +117,7 @@ int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& re
     return usage ? kExitUsage : kExitFailure;
   }
   Platform services = machine->Services(CurrentPlatform());
-#ifdef _WIN32
-  std::cerr << "velquist: this Windows build has no HTTP backend yet; run the check from the Linux build\n";
-  return kExitFailure;
-#else
   services.http = &NativeHttp();
-#endif
   ScopedPlatform scope(services);
 
   ProgressView view(quiet);

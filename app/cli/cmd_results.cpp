@@ -6,12 +6,9 @@
 
 #include <iostream>
 
-#ifndef _WIN32
-#include "platform/native_http.h"
-#endif
-
 #include "base/utf.h"
 #include "command.h"
+#include "platform/native_http.h"
 #include "platform/platform.h"
 #include "results/result_rows.h"
 #include "results/version_visibility.h"
@@ -77,9 +74,7 @@ int RunVisibility(const VisibilityOptions& o, int visibility) {
   }
 
   Platform services = CurrentPlatform();
-#ifndef _WIN32
   services.http = &NativeHttp();
-#endif
   ScopedPlatform scope(services);
   const bool onlyStable = IsBetaHiddenStored();
   CollectRowVisibility(rows);

@@ -8,6 +8,8 @@
 #include "command.h"
 #include "base/utf.h"
 #include "platform/adapters.h"
+#include "platform/browser.h"
+#include "platform/crash_reporter.h"
 #include "platform/main_window.h"
 #include "platform/platform.h"
 #include "service/service_address.h"
@@ -64,6 +66,7 @@ int Run(int argc, char** argv) {
 }  // namespace vq::cli
 
 int main(int argc, char** argv) {
+  vq::InstallCrashReporter();
   vq::Platform platform;
   platform.clock = &vq::SystemClock();
   platform.paths = &vq::NativeAppPaths();
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
   platform.logonTasks = &vq::NativeLogonTasks();
   platform.adapters = &vq::NativeNetworkAdapters();
   platform.windows = &vq::NativeWindowMessenger();
+  platform.browser = &vq::NativeBrowser();
   vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }
