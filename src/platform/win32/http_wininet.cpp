@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "base/url.h"
@@ -81,6 +82,18 @@ bool ContentLength(HINTERNET request, unsigned long long& length) {
   return end != buffer;
 }
 
+// The status of the answer; none when there was no status line (a connection closed before
+// answering, or an HTTP/0.9 answer), which is no answer at all.
+bool StatusOf(HINTERNET request, DWORD& status) {
+  wchar_t version[16] = {};
+  DWORD size = sizeof version;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_VERSION, version, &size, nullptr) || std::wcsncmp(version, L"HTTP/1.", 7) != 0)
+    return false;
+  size = sizeof status;
+  return HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+         status >= 100 && status <= 999;
+}
+
 class WinInetHttp final : public Http {
  public:
   HttpResponse Get(const std::string& url, const HttpOptions& options) override {
@@ -130,9 +143,8 @@ class WinInetHttp final : public Http {
              : HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0);
     if (!sent) return response;
 
-    DWORD status = 0, size = sizeof status;
-    if (!HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-      return response;
+    DWORD status = 0;
+    if (!StatusOf(request.get(), status)) return response;
     unsigned long long announced = 0;
     const bool hasLength = ContentLength(request.get(), announced);
     if (hasLength && announced > options.maxBodyBytes) return response;
