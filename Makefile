@@ -21,7 +21,9 @@ linux: build/linux/CMakeCache.txt
 linux-asan: build/linux-asan/CMakeCache.txt
 	cmake --build --preset linux-asan -j $(JOBS)
 
+# The Windows end-to-end test runs the Linux build's reference service beside velquist.exe.
 windows: build/windows/CMakeCache.txt
+	cmake --preset windows -DVELQUIST_LINUX_BUILD=$(CURDIR)/build/linux >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 test-linux: linux

@@ -160,6 +160,9 @@ TEST(Win32Executables, MalformedShortcutsAreSkipped) {
   std::string tinyItem = sound;
   tinyItem[0x4E] = '\x01';  // a first item of one byte
   tinyItem[0x4F] = '\x00';
+  // Faults the system's own loader under Wine.
+  const auto hostile = testing::FixtureBytes(testing::SourceFixture("hostile/volume-label.lnk"));
+  ASSERT_TRUE(hostile);
   std::string zeroItems = sound;
   for (std::size_t i = 0x4E; i < 0x60 && i < zeroItems.size(); ++i) zeroItems[i] = '\0';
   const std::pair<const char*, std::string> files[] = {
@@ -171,6 +174,7 @@ TEST(Win32Executables, MalformedShortcutsAreSkipped) {
       {"zero-items.lnk", zeroItems},
       {"noise.lnk", std::string(4096, '\xA5')},
       {"big.lnk", sound + std::string(2 << 20, '\0')},
+      {"volume-label.lnk", *hostile},
   };
   for (const auto& [name, bytes] : files) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
