@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -14,10 +15,18 @@ class ShellBrowser final : public Browser {
   bool OpenUrl(TextView address) override {
     if (!IsWebAddress(address)) return false;
     const std::wstring url(address.begin(), address.end());
-    // The shell hands an http(s) address to the user's default browser.
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr,
-                                                               SW_SHOWNORMAL));
-    return result > 32;
+    // The shell may hand the address on through its extensions, which need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // Done before returning, so a program that ends right afterwards still opens the page.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = url.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const bool opened = ShellExecuteExW(&info) != FALSE;
+    if (SUCCEEDED(com)) CoUninitialize();
+    return opened;
   }
 };
 

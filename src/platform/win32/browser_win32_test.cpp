@@ -6,7 +6,7 @@
 namespace vq {
 namespace {
 
-// Only refusals here: an accepted address would start the host's browser.
+// Only refusals: an accepted address would start the host's browser.
 TEST(ShellBrowser, RefusesEverythingButWebAddresses) {
   for (const char* address : {"", "file:///C:/windows/win.ini", "C:\\windows\\notepad.exe", "notepad.exe",
                               "javascript:alert(1)", "ftp://host/x", "http://host/a b", "http://user:pw@host/",
