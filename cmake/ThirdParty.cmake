@@ -27,13 +27,15 @@ if(CMAKE_CROSSCOMPILING)
     target_link_options(${t} INTERFACE -static -static-libgcc -static-libstdc++)
   endforeach()
 
-  # A private Wine prefix inside the build tree, with a private home: Wine links the prefix's
-  # Desktop and Documents to $HOME, which the tests scan. The fixture below makes it once.
+  # A private Wine prefix inside the build tree; the fixture below makes it once before any test.
   set(VELQUIST_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(VELQUIST_WINE_HOME ${CMAKE_BINARY_DIR}/wine-home)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELQUIST_WINEPREFIX} HOME=${VELQUIST_WINE_HOME} WINEDEBUG=-all wine)
+  # Wine links the prefix's Desktop and Documents to $HOME: a private home keeps the scans of the
+  # tests inside the build tree, whatever the user's own home holds.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env HOME=${VELQUIST_TEST_HOME} XDG_CONFIG_HOME=${VELQUIST_TEST_HOME}/.config
+      WINEPREFIX=${VELQUIST_WINEPREFIX} WINEDEBUG=-all wine)
   enable_testing()
-  add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${VELQUIST_WINEPREFIX} ${VELQUIST_WINE_HOME})
+  add_test(NAME wine_prefix COMMAND env HOME=${VELQUIST_TEST_HOME} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh
+                                    ${VELQUIST_WINEPREFIX})
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 else()
   find_package(GTest REQUIRED)

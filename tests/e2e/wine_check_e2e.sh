@@ -23,7 +23,8 @@ trap stop EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2 2>/dev/null; exit 1; }
 
 # A Wine prefix of this test's own with a private home (its Desktop and Documents link there).
-bash "$source/scripts/wine-prefix.sh" "$prefix" "$home"
+mkdir -p "$home"
+HOME=$home bash "$source/scripts/wine-prefix.sh" "$prefix"
 user=$(ls "$prefix/drive_c/users" | grep -vx Public | head -n1)
 [ -n "$user" ] || fail "no user folder in the new prefix"
 
