@@ -118,4 +118,7 @@ grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"shown"'
 winv inventory >/dev/null || fail "velquist.exe inventory failed"
 crashes=$(find "$win_data" -name 'crash-*.dmp')
 [ -z "$crashes" ] || fail "velquist.exe crashed: $crashes"
+stop
+trap - EXIT
+rm -rf "$work"  # kept after a failure, to be looked at
 echo "velquist.exe end to end under Wine: ok"
