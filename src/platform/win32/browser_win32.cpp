@@ -1,11 +1,11 @@
 #include <windows.h>
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
 
 #include "base/url.h"
 #include "platform/browser.h"
+#include "platform/win32/com_ptr.h"
 
 namespace vq {
 namespace {
@@ -16,7 +16,7 @@ class ShellBrowser final : public Browser {
     if (!IsWebAddress(address)) return false;
     const std::wstring url(address.begin(), address.end());
     // The shell may hand the address on through its extensions, which need COM on this thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const ComScope com;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     // Done before returning, so a program that ends right afterwards still opens the page.
@@ -24,9 +24,7 @@ class ShellBrowser final : public Browser {
     info.lpVerb = L"open";
     info.lpFile = url.c_str();
     info.nShow = SW_SHOWNORMAL;
-    const bool opened = ShellExecuteExW(&info) != FALSE;
-    if (SUCCEEDED(com)) CoUninitialize();
-    return opened;
+    return ShellExecuteExW(&info) != FALSE;
   }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/pe_file.h"
 #include "platform/shell_link.h"
 #include "platform/version_block.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_machine.h"
 #include "support/temp_dir.h"
 
@@ -29,24 +30,17 @@ Text WindowsPath(const std::filesystem::path& path) {
 // The target as the system's own shell-link loader reports it: only for the fixtures here, whose
 // bytes are sound; the backend never hands it a file from the machine.
 Text ShellsShortcutTarget(const Text& path) {
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  Text target;
-  IShellLinkW* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link)))) {
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      const std::wstring name(path.begin(), path.end());
-      std::vector<wchar_t> buffer(4 * MAX_PATH, L'\0');
-      if (SUCCEEDED(file->Load(name.c_str(), STGM_READ)) &&
-          link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0) == S_OK)
-        target = Text(reinterpret_cast<const char16_t*>(buffer.data()));
-      file->Release();
-    }
-    link->Release();
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  return target;
+  const ComScope com;
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
+    return {};
+  const ComPtr<IPersistFile> file = link.As<IPersistFile>(IID_IPersistFile);
+  const std::wstring name(path.begin(), path.end());
+  std::vector<wchar_t> buffer(4 * MAX_PATH, L'\0');
+  if (!file || FAILED(file->Load(name.c_str(), STGM_READ)) ||
+      link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0) != S_OK)
+    return {};
+  return Text(reinterpret_cast<const char16_t*>(buffer.data()));
 }
 
 std::optional<std::uint32_t> OurBinaryType(const std::string& bytes) {
