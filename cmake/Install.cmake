@@ -18,8 +18,7 @@ if(WIN32)
   set(VELQUIST_MAIN_EXE velquist.exe)
   if(TARGET velquist_app)
     list(APPEND VELQUIST_PROGRAMS velquist_app)
-    get_target_property(_name velquist_app OUTPUT_NAME)
-    set(VELQUIST_MAIN_EXE "${_name}.exe")
+    set(VELQUIST_MAIN_EXE "$<TARGET_FILE_NAME:velquist_app>")
     # Every installed executable carries the package version: give the GUI program ours unless
     # its own resources already hold one.
     get_target_property(_sources velquist_app SOURCES)
