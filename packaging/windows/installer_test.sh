@@ -5,9 +5,9 @@
 #
 # A silent install puts the program folder, the Start Menu shortcut and the uninstall entry in
 # place, and our own scan finds our own install with its version and shortcut. The uninstaller
-# then removes all of it, with the log-on task and the Run entry the program may have left; a
-# second install into a folder of the user's choice shows that the uninstaller removes only
-# what it installed.
+# then removes all of it, with the log-on task, the Run entry and the first-run marker the
+# program may have left; a second install into a folder of the user's choice shows that the
+# uninstaller removes only what it installed.
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: $0 SETUP_EXE SOURCE_DIR WORK_DIR VERSION MAIN_EXE" >&2; exit 2; }
 setup=$(realpath "$1") source=$(realpath "$2") work=$3 version=$4 main=$5
@@ -92,6 +92,9 @@ run schtasks /Create /TN "Vel Quist" /XML "Z:${work//\//\\}\\task.xml" >/dev/nul
 [ -f "$tasks/Vel Quist" ] || fail "schtasks made no task file"
 run reg add "$run_key" /v "Vel Quist" /t REG_SZ /d "\"$folder\\$main\" -autorun" /f /reg:64 >/dev/null
 printf '[-SelfInfo-]\nver=3\n' >"$unix_folder/data/rule.ini"
+settings='HKCU\Software\Tessevant\SettingStore\UpdateDetector'
+run reg add "$settings" /v FirstRun /t REG_SZ /d FirstRun /f >/dev/null
+run reg add "$settings" /v IsExit /t REG_SZ /d minimize /f >/dev/null
 
 # --- uninstall, as Windows would: the uninstall entry's own command, silently ---
 uninstall=$(reg_value "$key" UninstallString)
@@ -102,6 +105,9 @@ run "${uninstall//\"/}" /S || fail "silent uninstall failed"
 wine reg query "$key" /reg:64 >/dev/null 2>&1 && fail "the uninstall entry is left"
 [ -z "$(reg_value "$run_key" "Vel Quist")" ] || fail "the Run entry is left"
 [ ! -e "$tasks/Vel Quist" ] || fail "the log-on task is left"
+# A new install is a new first run; the user's settings stay.
+[ -z "$(reg_value "$settings" FirstRun)" ] || fail "the first-run marker is left"
+[ "$(reg_value "$settings" IsExit)" = minimize ] || fail "the user's settings were removed"
 
 # --- a folder of the user's choice that holds a file of the user's own ---
 mkdir -p "$c/Tools/VQ"

@@ -1,7 +1,7 @@
 ; The Vel Quist setup program: a per-machine install of the program folder, its Start Menu
 ; shortcut and uninstall entry, and an uninstaller that takes all of it away again, together
 ; with what the program itself leaves behind (its log-on task, an old Run entry, the downloaded
-; rule file). /S installs or uninstalls silently, /D=FOLDER picks the folder.
+; rule file, the first-run marker). /S installs or uninstalls silently, /D=FOLDER picks the folder.
 ;
 ; make-installer.sh defines:
 ;   VERSION     the project version, "0.1.0"
@@ -25,6 +25,7 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Tessevant Ltd"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define SETTINGS_KEY "Software\Tessevant\SettingStore"
 !define UNINSTALLER "Uninstall.exe"
 
 Name "${PRODUCT}"
@@ -90,6 +91,10 @@ Section "Uninstall"
   SetRegView 32
   DeleteRegValue HKLM "${RUN_KEY}" "${PRODUCT}"
   SetRegView 64
+
+  ; The marker of the first check belongs to this installation: without it, the first check
+  ; after a new install makes the log-on task again. The user's settings stay.
+  DeleteRegValue HKCU "${SETTINGS_KEY}\UpdateDetector" "FirstRun"
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
