@@ -64,7 +64,7 @@ else()
 
   # The Debian package: make-deb.sh stages this install under /usr, adds man pages made from the
   # installed programs' --help, documentation and the control data. Sanitizer builds package nothing.
-  if(NOT VELQUIST_SANITIZE)
+  if(NOT VELQUIST_SANITIZE AND NOT VELQUIST_TSAN)
     # The packaged programs resolve their symbols at start, so the relocation table can be
     # read-only for the whole run.
     foreach(program velquist velquist-service)
