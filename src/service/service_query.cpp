@@ -61,7 +61,11 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
   if (!answer.items.empty()) {
     status = FromNarrow(answer.items[0]);
     if (status == u"1") return true;  // the service refused the request
-    if (answer.items.size() > 1) address = FromNarrow(answer.items[1]);
+    if (answer.items.size() > 1) {
+      // No results page needs more: a longer address is a broken or hostile answer.
+      if (answer.items[1].size() > kResultsAddressBytes) return true;
+      address = FromNarrow(answer.items[1]);
+    }
   }
   answers.push_back(std::move(status));
   answers.push_back(std::move(address));
