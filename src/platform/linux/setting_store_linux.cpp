@@ -199,6 +199,7 @@ class FileSettingStore final : public SettingStore {
     fs::create_directories(file_.parent_path(), ec);
     FileLock lock(lockFile_);
     if (!lock.held()) return reg::kAccessDenied;
+    RemoveStaleTemporaryFiles(file_);  // of writers killed while they held the lock
     if (const std::int32_t status = Refresh(true); status != reg::kSuccess) return status;
     bool changed = false;
     const std::int32_t status = change(tree_, changed);
