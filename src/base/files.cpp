@@ -87,7 +87,8 @@ std::string StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 ReadStatus StatusOfMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+                 error == ERROR_DIRECTORY
              ? ReadStatus::kMissing
              : ReadStatus::kReadError;
 }
