@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "base/xml.h"
 #include "outside/setting_store.h"
+#include "pipeline/check_problems.h"
 #include "pipeline/update_records.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -69,7 +70,13 @@ bool DownloadCatalogue(const Text& address) {
   const HttpResponse response = Get(address, kDataFileReadLimit);
   if (!response.Ok()) return false;
   xml::Document check;
-  return check.Parse(response.body) && IsCatalogue(check) && WriteFileAtomically(file, response.body);
+  if (!check.Parse(response.body) || !IsCatalogue(check)) {
+    RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
+    return false;
+  }
+  if (WriteFileAtomically(file, response.body)) return true;
+  RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
+  return false;
 }
 
 // The text after the first "=" of the line, or the whole line.
