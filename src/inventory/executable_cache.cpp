@@ -12,27 +12,26 @@ bool ExecutableCache::Exists(TextView path) {
   return it->second;
 }
 
-std::optional<int> ExecutableCache::Bitness(TextView path) {
+const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
   const Text key = ToLower(path);
-  auto it = bitness_.find(key);
-  if (it == bitness_.end())
-    it = bitness_.emplace(key, BitnessOfBinaryType(CurrentPlatform().executables->QueryBinaryType(path))).first;
-  return it->second;
+  auto it = files_.find(key);
+  if (it != files_.end()) return it->second;
+  ExecutableFacts found = CurrentPlatform().executables->Inspect(path);
+  Facts facts;
+  facts.bitness = BitnessOfBinaryType(found.binaryType);
+  if (found.version) {
+    VersionResource& info = *found.version;
+    facts.versions.numericVersion = NumericFileVersionOf(info);
+    facts.versions.fileVersion = VersionStringOf(info, u"FileVersion");
+    facts.versions.productVersion = VersionStringOf(info, u"ProductVersion");
+    facts.versions.productName = VersionStringOf(info, u"ProductName");
+    facts.versions.companyName = VersionStringOf(info, u"CompanyName");
+  }
+  return files_.emplace(key, std::move(facts)).first->second;
 }
 
-const VersionFacts& ExecutableCache::Versions(TextView path) {
-  const Text key = ToLower(path);
-  auto it = versions_.find(key);
-  if (it != versions_.end()) return it->second;
-  VersionFacts facts;
-  if (auto info = CurrentPlatform().executables->LoadVersionInfo(path)) {
-    facts.numericVersion = NumericFileVersionOf(*info);
-    facts.fileVersion = VersionStringOf(*info, u"FileVersion");
-    facts.productVersion = VersionStringOf(*info, u"ProductVersion");
-    facts.productName = VersionStringOf(*info, u"ProductName");
-    facts.companyName = VersionStringOf(*info, u"CompanyName");
-  }
-  return versions_.emplace(key, std::move(facts)).first->second;
-}
+std::optional<int> ExecutableCache::Bitness(TextView path) { return Inspect(path).bitness; }
+
+const VersionFacts& ExecutableCache::Versions(TextView path) { return Inspect(path).versions; }
 
 }  // namespace vq

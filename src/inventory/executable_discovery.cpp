@@ -10,9 +10,6 @@ namespace {
 // Shortcut roots, in the order they are searched.
 constexpr int kShortcutRoots[] = {shell_folder::kStartMenu, shell_folder::kDesktopDirectory,
                                   shell_folder::kCommonDesktopDirectory, shell_folder::kCommonStartMenu};
-// Folder links can form cycles; no real Start Menu is this deep or this large.
-constexpr int kMaxDepth = 24;
-constexpr std::size_t kMaxFolders = 100000;
 
 struct Found {
   Text name;
@@ -20,21 +17,65 @@ struct Found {
   int folder;
 };
 
-void Search(const Text& folder, int root, int depth, std::size_t& folders, std::vector<Found>& found) {
-  if (depth > kMaxDepth || ++folders > kMaxFolders) return;
-  std::vector<FolderEntry> entries;
-  if (!CurrentPlatform().files->ListFolder(folder, entries)) return;
-  for (const FolderEntry& entry : entries) {
-    if (entry.name == u"." || entry.name == u"..") continue;
-    const Text path = folder + u"\\" + entry.name;
-    if (entry.isFolder) {
-      Search(path, root, depth + 1, folders, found);
-      continue;
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.volume * 0x9E3779B97F4A7C15ull ^ id.file); }
+};
+
+// One root's search. Folders are recognised by their identity, so a link loop or a second link
+// to a folder costs one listing; the folders of every root count as visited for the others.
+class RootSearch {
+ public:
+  RootSearch(const Text& root, ShortcutSearchReport& report, std::unordered_set<FolderId, FolderIdHash>& visited,
+             std::vector<Found>& found)
+      : root_(root), report_(report), visited_(visited), found_(found) {}
+
+  void Search(const Text& folder, int depth) {
+    if (depth > kShortcutSearchMaxDepth) return Cut(folder, report_.tooDeep);
+    if (report_.folders >= kShortcutSearchMaxFolders) {
+      if (!report_.budgetSpent) Note(folder);
+      report_.budgetSpent = true;
+      return;
     }
-    const std::size_t dot = entry.name.rfind(u'.');
-    if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) found.push_back({entry.name, path, root});
+    FolderListing listing;
+    if (!CurrentPlatform().files->ListSearchFolder(root_, folder, listing)) {
+      ++report_.unreadable;
+      return;
+    }
+    if (listing.otherMachine) return void(++report_.otherMachines);
+    if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
+    ++report_.folders;
+    for (const FolderEntry& entry : listing.entries) {
+      if (entry.name == u"." || entry.name == u"..") continue;
+      const Text path = folder + u"\\" + entry.name;
+      if (entry.isFolder) {
+        if (entry.linkNotFollowed)
+          ++report_.linksNotFollowed;
+        else
+          Search(path, depth + 1);
+        continue;
+      }
+      const std::size_t dot = entry.name.rfind(u'.');
+      if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) {
+        found_.push_back({entry.name, path, report_.folder});
+        ++report_.shortcuts;
+      }
+    }
   }
-}
+
+ private:
+  void Note(const Text& folder) {
+    if (report_.firstCut.empty()) report_.firstCut = folder;
+  }
+  void Cut(const Text& folder, std::size_t& counter) {
+    Note(folder);
+    ++counter;
+  }
+
+  const Text& root_;
+  ShortcutSearchReport& report_;
+  std::unordered_set<FolderId, FolderIdHash>& visited_;
+  std::vector<Found>& found_;
+};
 
 bool IsHelpOrUninstall(const Text& fileName) {
   const Text name = ToLower(fileName);
@@ -77,10 +118,13 @@ Text SafeReserveExe(TextView reserveExe) {
 
 void CollectShortcuts(InventoryScan& scan) {
   std::vector<Found> found;
-  std::size_t folders = 0;
+  std::unordered_set<FolderId, FolderIdHash> visited;
+  scan.searches.clear();
   for (int root : kShortcutRoots) {
-    const Text folder = CurrentPlatform().files->SpecialFolder(root);
-    if (!folder.empty()) Search(folder, root, 0, folders, found);
+    ShortcutSearchReport& report = scan.searches.emplace_back();
+    report.folder = root;
+    report.root = CurrentPlatform().files->SpecialFolder(root);
+    if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
   for (const Found& f : found) {

@@ -34,11 +34,32 @@ struct InventoryRuleSection {
 // in the lower-cased display name.
 InventoryRuleLookup MakeInventoryRuleLookup(std::vector<InventoryRuleSection> sections);
 
+// How the search below one shortcut root went: what it searched and what it left out and why.
+// Nothing a limit cuts is left out silently.
+struct ShortcutSearchReport {
+  int folder = 0;  // shell folder number of the root
+  Text root;       // empty: the machine has no such folder
+  std::size_t folders = 0;            // folders listed
+  std::size_t shortcuts = 0;          // ".lnk" files found
+  std::size_t unreadable = 0;         // folders that could not be listed
+  std::size_t linksNotFollowed = 0;   // links out of the tree or into a drive mapping
+  std::size_t foldersSeenBefore = 0;  // reached a second time (a link loop, two links to one folder)
+  std::size_t otherMachines = 0;      // other Wine prefixes inside the tree
+  std::size_t tooDeep = 0;            // folders below the depth limit, not searched
+  bool budgetSpent = false;           // the folder limit ended the search of this root
+  Text firstCut;                      // the first folder a limit left out
+};
+
+// The limits of the search below each root. No real Start Menu or desktop comes near them.
+constexpr int kShortcutSearchMaxDepth = 64;
+constexpr std::size_t kShortcutSearchMaxFolders = 20000;
+
 // The working object of one scan.
 struct InventoryScan {
   int flag = 0;  // never set in this system
   std::vector<UninstallEntry> entries;
   std::vector<ShortcutRecord> shortcuts;
+  std::vector<ShortcutSearchReport> searches;  // one per shortcut root, in search order
   std::vector<LocalProgram> programs;
   // The rule set the inventory sees (that of the previous check); empty: no rules yet.
   InventoryRuleLookup rules;

@@ -1,5 +1,10 @@
 #include "platform/linux/wine_machine.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -14,6 +19,9 @@ namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Registry files of real prefixes are a few MiB; more is no registry file.
+constexpr std::uint64_t kMaxRegistryFileBytes = 256u << 20;
 
 Text RegText(MemoryRegistry& registry, RegRoot root, TextView path, TextView name) {
   auto key = registry.OpenKey(root, path, reg::kRead);
@@ -46,31 +54,81 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   MemoryRegistry registry_;
   bool win64_;
   Text user_;  // the profile folder name below C:\users
-  // Per native folder: lower-cased entry name -> the name on disk.
-  std::unordered_map<std::string, std::unordered_map<Text, std::string>> folders_;
 
-  const std::unordered_map<Text, std::string>& Entries(const fs::path& folder) {
-    auto [it, added] = folders_.try_emplace(folder.string());
-    if (added) {
-      std::error_code ec;
-      for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
-        const std::string name = d->path().filename().string();
-        it->second.try_emplace(ToLower(Utf8ToUtf16(name)), name);
-      }
+  // A native folder as listed once: its identity and entries in listing order, found by their
+  // exact name or their lower-cased name.
+  struct Listed {
+    std::string name;
+    bool isFolder = false;
+    bool isLink = false;
+  };
+  struct NativeFolder {
+    bool ok = false;
+    FolderId id;
+    std::vector<Listed> entries;
+    std::unordered_map<std::string, std::size_t> exact;
+    std::unordered_map<Text, std::size_t> folded;
+    const Listed* Find(TextView part) const {
+      auto it = exact.find(Utf16ToUtf8(part));
+      if (it != exact.end()) return &entries[it->second];
+      auto f = folded.find(ToLower(part));
+      return f == folded.end() ? nullptr : &entries[f->second];
     }
+    bool Has(const std::string& name) const { return exact.count(name) != 0; }
+  };
+  std::unordered_map<std::string, NativeFolder> folders_;
+  std::unordered_map<std::string, std::string> realRoots_;
+
+  const NativeFolder& Listing(const std::string& native) {
+    auto [it, added] = folders_.try_emplace(native);
+    if (added) ReadFolder(native, it->second);
     return it->second;
+  }
+
+  static void ReadFolder(const std::string& native, NativeFolder& folder) {
+    // O_DIRECTORY refuses anything else before it could block.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st {};
+    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+      ::close(fd);
+      return;
+    }
+    folder.ok = true;
+    folder.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    while (const dirent* d = ::readdir(dir)) {
+      const std::string name = d->d_name;
+      if (name == "." || name == "..") continue;
+      Listed entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
+      if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+        struct stat target {};
+        entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        if (d->d_type == DT_UNKNOWN) {
+          struct stat self {};
+          entry.isLink = ::fstatat(fd, d->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
+        }
+      }
+      const std::size_t index = folder.entries.size();
+      folder.exact.emplace(name, index);
+      folder.folded.try_emplace(ToLower(Utf8ToUtf16(name)), index);
+      folder.entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
   }
 
   fs::path Drive(char16_t letter) {
     const std::string name = std::string(1, static_cast<char>(letter)) + ":";
-    std::error_code ec;
-    const fs::path device = prefix_ / "dosdevices" / name;
-    if (fs::exists(device, ec)) return device;
-    if (letter == u'c' && !fs::exists(prefix_ / "dosdevices", ec)) return prefix_ / "drive_c";
+    const NativeFolder& devices = Listing((prefix_ / "dosdevices").string());
+    if (devices.Has(name)) return prefix_ / "dosdevices" / name;
+    if (letter == u'c' && !devices.ok) return prefix_ / "drive_c";
     return {};
   }
 
-  fs::path NativePath(TextView path) {
+  // The native path of a Windows path through the folder listings, and whether its last part
+  // was found there.
+  fs::path Resolve(TextView path, bool* found = nullptr) {
+    if (found) *found = false;
     if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return {};
     const fs::path drive = Drive(ToLowerChar(path[0]));
     if (drive.empty()) return {};
@@ -87,19 +145,50 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       }
       start = end + 1;
     }
-    fs::path native = drive;
+    std::string native = drive.string();
+    bool present = true;
     for (const Text& part : parts) {
-      const std::string exact = Utf16ToUtf8(part);
-      std::error_code ec;
-      if (fs::exists(native / exact, ec)) {
-        native /= exact;
-        continue;
-      }
-      const auto& entries = Entries(native);
-      auto it = entries.find(ToLower(part));
-      native /= it == entries.end() ? exact : it->second;
+      const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+      present = entry != nullptr;
+      native += "/" + (entry ? entry->name : Utf16ToUtf8(part));
     }
+    if (found) *found = present;
     return native;
+  }
+
+  fs::path NativePath(TextView path) { return Resolve(path); }
+
+  const std::string& RealRoot(const std::string& native) {
+    auto [it, added] = realRoots_.try_emplace(native);
+    if (added) {
+      std::error_code ec;
+      it->second = fs::canonical(native, ec).string();
+    }
+    return it->second;
+  }
+
+  static bool Inside(const std::string& path, const std::string& tree) {
+    return !tree.empty() && (path == tree || (path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0 &&
+                                              (tree.back() == '/' || path[tree.size()] == '/')));
+  }
+
+  bool IsPrefix(const NativeFolder& folder) const { return folder.Has("system.reg") && folder.Has("dosdevices"); }
+
+  // A link met during a search is followed only inside the searched tree, never out of a drive
+  // mapping or into one, and never into another prefix inside the tree.
+  bool Follows(const std::string& folder, const Listed& link, const std::string& tree) {
+    if (fs::path(folder).filename() == "dosdevices") return false;
+    std::error_code ec;
+    const fs::path linkPath = fs::path(folder) / link.name;
+    const fs::path text = fs::read_symlink(linkPath, ec);
+    if (ec) return false;
+    for (const auto& part : text)
+      if (part == "dosdevices") return false;
+    const std::string target = fs::canonical(linkPath, ec).string();
+    if (ec || !Inside(target, tree)) return false;
+    for (fs::path above = fs::path(target); above.string().size() > tree.size(); above = above.parent_path())
+      if (IsPrefix(Listing(above.string()))) return false;
+    return true;
   }
 
   // MachineFiles
@@ -133,27 +222,49 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool FileExists(TextView path) override {
     if (path.find_first_of(u"*?") != npos) return false;
-    const fs::path native = NativePath(path);
-    std::error_code ec;
-    return !native.empty() && fs::exists(native, ec);
+    bool found = false;
+    Resolve(path, &found);
+    return found;
   }
 
   bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) override {
-    const fs::path native = NativePath(folder);
-    std::error_code ec;
-    if (native.empty() || !fs::is_directory(native, ec)) return false;
+    const NativeFolder& listed = Listing(NativePath(folder).string());
+    if (!listed.ok) return false;
     entries.clear();
-    for (fs::directory_iterator d(native, ec), end; !ec && d != end; d.increment(ec)) {
-      std::error_code typeError;
-      entries.push_back({Utf8ToUtf16(d->path().filename().string()), d->is_directory(typeError)});
+    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
+    return true;
+  }
+
+  bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
+    listing = {};
+    const std::string native = NativePath(folder).string();
+    const NativeFolder& listed = Listing(native);
+    if (!listed.ok) return false;
+    listing.id = listed.id;
+    if (IsPrefix(listed)) {
+      listing.otherMachine = true;
+      return true;
     }
-    return !ec;
+    const std::string& tree = RealRoot(NativePath(root).string());
+    for (const Listed& e : listed.entries) {
+      FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
+      entry.linkNotFollowed = e.isFolder && e.isLink && !Follows(native, e, tree);
+      listing.entries.push_back(std::move(entry));
+    }
+    return true;
   }
 
   // Executables
-  std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(NativePath(path)); }
-  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(NativePath(path)); }
-  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(NativePath(path)); }
+  // A file the listings do not show is not opened.
+  fs::path Existing(TextView path) {
+    bool found = false;
+    fs::path native = Resolve(path, &found);
+    return found ? native : fs::path();
+  }
+  std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
+  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
+  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path)); }
+  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
 
   // OsInfo
   int NativeProcessorArchitecture() override {
@@ -189,20 +300,28 @@ WineMachine::WineMachine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WineMachine::~WineMachine() = default;
 
 std::unique_ptr<WineMachine> WineMachine::Open(const fs::path& prefix, std::string& error) {
-  const auto system = ReadFileBytes(prefix / "system.reg");
-  if (!system) {
-    error = "\"" + prefix.string() + "\" is not a Wine prefix: its system.reg cannot be read";
+  std::string system, reason;
+  if (!ReadRegularFile(prefix / "system.reg", kMaxRegistryFileBytes, system, reason)) {
+    error = "\"" + prefix.string() + "\" is not a Wine prefix: its system.reg " +
+            (reason == "is not a regular file" || reason.rfind("is larger", 0) == 0 ? reason : "cannot be read (" + reason + ")");
     return nullptr;
   }
-  std::string arch = WineRegistryArch(*system);
+  std::string arch = WineRegistryArch(system);
   std::error_code ec;
   if (arch.empty()) arch = fs::exists(prefix / "drive_c" / "windows" / "syswow64", ec) ? "win64" : "win32";
   auto impl = std::make_unique<Impl>(prefix, arch == "win64");
-  if (!ReadWineRegistryFile(*system, RegRoot::LocalMachine, impl->registry_)) {
+  if (!ReadWineRegistryFile(system, RegRoot::LocalMachine, impl->registry_)) {
     error = "\"" + (prefix / "system.reg").string() + "\" is not a Wine registry file";
     return nullptr;
   }
-  if (const auto user = ReadFileBytes(prefix / "user.reg")) ReadWineRegistryFile(*user, RegRoot::CurrentUser, impl->registry_);
+  // A missing user.reg is a prefix nobody has logged on to; a hostile one is refused whole.
+  std::string user;
+  if (ReadRegularFile(prefix / "user.reg", kMaxRegistryFileBytes, user, reason)) {
+    ReadWineRegistryFile(user, RegRoot::CurrentUser, impl->registry_);
+  } else if (std::error_code exists; fs::exists(fs::symlink_status(prefix / "user.reg", exists))) {
+    error = "\"" + (prefix / "user.reg").string() + "\" " + reason;
+    return nullptr;
+  }
 
   // The profile folder: the one below C:\users that is not Public, else the login name.
   std::vector<std::string> users;
