@@ -8,8 +8,11 @@ namespace vq {
 bool ExecutableCache::Exists(TextView path) {
   const Text key = ToLower(path);
   auto it = exists_.find(key);
-  if (it == exists_.end()) it = exists_.emplace(key, CurrentPlatform().files->FileExists(path)).first;
-  return it->second;
+  if (it != exists_.end()) return it->second;
+  // A file already read as an executable exists; no need to ask again.
+  auto file = files_.find(key);
+  const bool exists = (file != files_.end() && file->second.bitness) || CurrentPlatform().files->FileExists(path);
+  return exists_.emplace(key, exists).first->second;
 }
 
 const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {

@@ -120,6 +120,7 @@ void CollectShortcuts(InventoryScan& scan) {
   std::vector<Found> found;
   std::unordered_set<FolderId, FolderIdHash> visited;
   scan.searches.clear();
+  scan.matcher.reset();
   for (int root : kShortcutRoots) {
     ShortcutSearchReport& report = scan.searches.emplace_back();
     report.folder = root;
@@ -173,22 +174,12 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   // would belong to every program, so it belongs to none.
   const Text d = ToLower(Trim(program.DisplayName));
   const Text i = ToLower(Trim(program.DisplayIcon));
-  if (scan.shortcutKeys.size() != scan.shortcuts.size()) {
-    scan.shortcutKeys.clear();
-    for (const ShortcutRecord& r : scan.shortcuts)
-      scan.shortcutKeys.emplace_back(ToLower(Trim(TextView(r.fileName).substr(0, r.fileName.rfind(u'.')))),
-                                     ToLower(Trim(r.productName)));
+  if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
+    scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
+    scan.matcherShortcuts = scan.shortcuts.size();
   }
-  const ShortcutRecord* match = nullptr;
-  for (std::size_t k = 0; k < scan.shortcuts.size(); ++k) {
-    const ShortcutRecord& r = scan.shortcuts[k];
-    if (entry.Bitness != -1 && entry.Bitness != r.bitness) continue;
-    const auto& [n, p] = scan.shortcutKeys[k];
-    if ((!n.empty() && (Contains(d, n) || Contains(i, n))) || (!p.empty() && d == p)) {
-      match = &r;
-      break;
-    }
-  }
+  const std::size_t k = scan.matcher->FirstMatch(d, i, entry.Bitness);
+  const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
 
   // 3. The program's rule.
   const std::optional<InventoryRule> rule = scan.rules ? scan.rules(program.DisplayName) : std::nullopt;

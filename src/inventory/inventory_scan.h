@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/text.h"
 #include "inventory/executable_cache.h"
 #include "inventory/local_program.h"
+#include "inventory/shortcut_matcher.h"
 
 namespace vq {
 
@@ -64,9 +66,10 @@ struct InventoryScan {
   // The rule set the inventory sees (that of the previous check); empty: no rules yet.
   InventoryRuleLookup rules;
   ExecutableCache files;
-  // Per shortcut, its trimmed lower-cased name without extension and product name, made once
-  // for all programs.
-  std::vector<std::pair<Text, Text>> shortcutKeys;
+  // The shortcut list indexed for matching, made once for all programs; made again when the
+  // list is replaced.
+  std::shared_ptr<const ShortcutMatcher> matcher;
+  std::size_t matcherShortcuts = 0;
 };
 
 // Runs the five stages and replaces `out` with the programs sorted by display name. Always 1.

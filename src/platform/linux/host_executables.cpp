@@ -27,9 +27,13 @@ constexpr std::size_t kWindowBytes = 16 * 1024;
 // before a byte is read, and opening never blocks.
 class RegularFile {
  public:
-  explicit RegularFile(const fs::path& path) {
-    if (path.empty()) return;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  explicit RegularFile(const NativeFile& file) {
+    if (file.exact.empty()) return;
+    fd_ = Open(file.exact);
+    if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR) && file.finder) {
+      const std::string found = file.finder->Find(file.windowsPath);
+      if (!found.empty() && found != file.exact) fd_ = Open(found);
+    }
     if (fd_ < 0) {
       error_ = std::strerror(errno);
       return;
@@ -63,6 +67,7 @@ class RegularFile {
   }
 
  private:
+  static int Open(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -74,7 +79,7 @@ class RegularFile {
 
 class FileByteSource final : public pe::ByteSource {
  public:
-  explicit FileByteSource(const fs::path& path) : file_(path) {}
+  explicit FileByteSource(const NativeFile& file) : file_(file) {}
   bool ok() const { return file_.ok() && file_.size() > 0; }
   std::uint64_t Size() const override { return file_.size(); }
   bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override {
@@ -125,20 +130,20 @@ class HostExecutablesImpl final : public Executables {
 
 }  // namespace
 
-std::optional<std::uint32_t> ReadBinaryType(const fs::path& file) {
+std::optional<std::uint32_t> ReadBinaryType(const NativeFile& file) {
   FileByteSource source(file);
   if (!source.ok()) return std::nullopt;
   return BinaryTypeOf(pe::ReadImageKind(source));
 }
 
-std::unique_ptr<VersionResource> ReadVersionInfo(const fs::path& file) {
+std::unique_ptr<VersionResource> ReadVersionInfo(const NativeFile& file) {
   FileByteSource source(file);
   if (!source.ok()) return nullptr;
   auto block = pe::ReadVersionResource(source);
   return block ? MakeVersionResource(std::move(*block)) : nullptr;
 }
 
-ExecutableFacts InspectExecutable(const fs::path& file) {
+ExecutableFacts InspectExecutable(const NativeFile& file) {
   ExecutableFacts facts;
   FileByteSource source(file);
   if (!source.ok()) return facts;
@@ -148,13 +153,13 @@ ExecutableFacts InspectExecutable(const fs::path& file) {
   return facts;
 }
 
-Text ReadShortcutFile(const fs::path& file) {
+Text ReadShortcutFile(const NativeFile& file) {
   std::string bytes, error;
   if (!ReadRegularFile(file, kMaxShortcutBytes, bytes, error)) return {};
   return ReadShortcutTarget(bytes);
 }
 
-bool ReadRegularFile(const fs::path& path, std::uint64_t maxBytes, std::string& out, std::string& error) {
+bool ReadRegularFile(const NativeFile& path, std::uint64_t maxBytes, std::string& out, std::string& error) {
   RegularFile file(path);
   if (!file.ok()) {
     error = file.error();

@@ -38,6 +38,16 @@ std::optional<std::uint32_t> RegDword(MemoryRegistry& registry, RegRoot root, Te
   return v;
 }
 
+void AppendUtf8(std::string& out, TextView text) {
+  bool ascii = true;
+  for (char16_t c : text) ascii = ascii && c < 0x80;
+  if (!ascii) {
+    out += Utf16ToUtf8(text);
+    return;
+  }
+  for (char16_t c : text) out.push_back(static_cast<char>(c));
+}
+
 }  // namespace
 
 fs::path DefaultWinePrefix() {
@@ -46,7 +56,7 @@ fs::path DefaultWinePrefix() {
   return fs::path(home && *home ? home : ".") / ".wine";
 }
 
-class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo {
+class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo, public NativePathFinder {
  public:
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
 
@@ -66,18 +76,34 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     bool ok = false;
     FolderId id;
     std::vector<Listed> entries;
-    std::unordered_map<std::string, std::size_t> exact;
-    std::unordered_map<Text, std::size_t> folded;
+    // Made on the first lookup by name: most folders of a search are only listed.
+    mutable std::unordered_map<std::string, std::size_t> exact;
+    mutable std::unordered_map<Text, std::size_t> folded;
+    mutable bool indexed = false;
+    void Index() const {
+      if (indexed) return;
+      indexed = true;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        exact.emplace(entries[i].name, i);
+        folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
+      }
+    }
     const Listed* Find(TextView part) const {
+      Index();
       auto it = exact.find(Utf16ToUtf8(part));
       if (it != exact.end()) return &entries[it->second];
       auto f = folded.find(ToLower(part));
       return f == folded.end() ? nullptr : &entries[f->second];
     }
-    bool Has(const std::string& name) const { return exact.count(name) != 0; }
+    bool Has(const std::string& name) const {
+      for (const Listed& e : entries)
+        if (e.name == name) return true;
+      return false;
+    }
   };
   std::unordered_map<std::string, NativeFolder> folders_;
   std::unordered_map<std::string, std::string> realRoots_;
+  std::unordered_map<char16_t, std::string> drives_;
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
@@ -90,32 +116,32 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st {};
-    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-      ::close(fd);
-      return;
+    if (::fstat(fd, &st) == 0) {
+      folder.ok = true;
+      folder.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     }
-    folder.ok = true;
-    folder.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    while (const dirent* d = ::readdir(dir)) {
-      const std::string name = d->d_name;
-      if (name == "." || name == "..") continue;
-      Listed entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
-      if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-        struct stat target {};
-        entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-        if (d->d_type == DT_UNKNOWN) {
-          struct stat self {};
-          entry.isLink = ::fstatat(fd, d->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
+    alignas(dirent64) char buffer[16 * 1024];
+    for (ssize_t n; folder.ok && (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        Listed entry{std::string(name), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+          struct stat target {};
+          entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+          if (d->d_type == DT_UNKNOWN) {
+            struct stat self {};
+            entry.isLink = ::fstatat(fd, d->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
+          }
         }
+        folder.entries.push_back(std::move(entry));
       }
-      const std::size_t index = folder.entries.size();
-      folder.exact.emplace(name, index);
-      folder.folded.try_emplace(ToLower(Utf8ToUtf16(name)), index);
-      folder.entries.push_back(std::move(entry));
     }
-    ::closedir(dir);
+    ::close(fd);
   }
+
 
   fs::path Drive(char16_t letter) {
     const std::string name = std::string(1, static_cast<char>(letter)) + ":";
@@ -125,27 +151,48 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     return {};
   }
 
-  // The native path of a Windows path through the folder listings, and whether its last part
-  // was found there.
-  fs::path Resolve(TextView path, bool* found = nullptr) {
-    if (found) *found = false;
-    if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return {};
-    const fs::path drive = Drive(ToLowerChar(path[0]));
-    if (drive.empty()) return {};
-    std::vector<Text> parts;
+  // The drive's folder and the path's parts below it, "." and ".." resolved as Windows does.
+  bool Split(TextView path, std::string& drive, std::vector<Text>& parts) {
+    if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return false;
+    const char16_t letter = ToLowerChar(path[0]);
+    auto [known, added] = drives_.try_emplace(letter);
+    if (added) known->second = Drive(letter).string();
+    drive = known->second;
+    if (drive.empty()) return false;
     std::size_t start = 2;
     while (start <= path.size()) {
       std::size_t end = path.find_first_of(u"\\/", start);
       if (end == npos) end = path.size();
-      const Text part(path.substr(start, end - start));
+      const TextView part = path.substr(start, end - start);
       if (part == u"..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != u".") {
-        parts.push_back(part);
+        parts.emplace_back(part);
       }
       start = end + 1;
     }
-    std::string native = drive.string();
+    return true;
+  }
+
+  // The native path with each part as written.
+  std::string ExactPath(TextView path) {
+    std::string native;
+    std::vector<Text> parts;
+    if (!Split(path, native, parts)) return {};
+    for (const Text& part : parts) {
+      native.push_back('/');
+      AppendUtf8(native, part);
+    }
+    return native;
+  }
+
+  // The native path of a Windows path through the folder listings, and whether its last part
+  // was found there.
+  fs::path Resolve(TextView path, bool* found = nullptr) {
+    if (found) *found = false;
+    std::string native;
+    std::vector<Text> parts;
+    if (!Split(path, native, parts)) return {};
     bool present = true;
     for (const Text& part : parts) {
       const Listed* entry = present ? Listing(native).Find(part) : nullptr;
@@ -222,6 +269,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool FileExists(TextView path) override {
     if (path.find_first_of(u"*?") != npos) return false;
+    const std::string exact = ExactPath(path);
+    if (exact.empty()) return false;
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return true;
     bool found = false;
     Resolve(path, &found);
     return found;
@@ -255,11 +306,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // Executables
-  // A file the listings do not show is not opened.
-  fs::path Existing(TextView path) {
+  // The exact path first; the listings only when nothing is there.
+  NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
+  std::string Find(TextView path) override {
     bool found = false;
-    fs::path native = Resolve(path, &found);
-    return found ? native : fs::path();
+    std::string native = Resolve(path, &found).string();
+    return found ? native : std::string();
   }
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
   std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
