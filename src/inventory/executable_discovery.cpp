@@ -50,6 +50,8 @@ class RootSearch {
       if (entry.isFolder) {
         if (entry.linkNotFollowed)
           ++report_.linksNotFollowed;
+        else if (entry.hiddenDotFolder)
+          ++report_.hiddenDotFolders;
         else
           Search(path, depth + 1);
         continue;

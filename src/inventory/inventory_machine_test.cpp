@@ -150,6 +150,8 @@ class StockPrefix : public ::testing::Test {
     other.Shortcut(other.Desktop() + u"\\App Other.lnk", u"C:\\Other\\other.exe");
     other.Write();
     fs::create_directory_symlink("/", home_ / "other-prefix" / "dosdevices" / "z:");
+    // A home's caches: large trees, never the machine's shortcuts.
+    FixtureMachine(prefix_).Shortcut(u"C:\\users\\tester\\Desktop\\.cache\\deep\\Cached.lnk", u"C:\\P\\menu.exe");
   }
 
   InventoryScan Scan() {
@@ -181,8 +183,10 @@ TEST_F(StockPrefix, TheSearchStaysInsideTheMachine) {
                                             u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Common.lnk"}));
   const ShortcutSearchReport& desktop = scan.searches[1];
   EXPECT_EQ(desktop.folder, shell_folder::kDesktopDirectory);
-  // The home holds two prefixes, the machine itself and the other one: neither is entered.
-  EXPECT_EQ(desktop.otherMachines, 2u);
+  // The home holds the machine itself (".wine", hidden like the home's caches) and another
+  // prefix: neither is entered.
+  EXPECT_EQ(desktop.otherMachines, 1u);
+  EXPECT_EQ(desktop.hiddenDotFolders, 2u);
   EXPECT_LE(desktop.folders, 2u);
   EXPECT_FALSE(desktop.budgetSpent);
 }

@@ -47,6 +47,7 @@ struct ShortcutSearchReport {
   std::size_t linksNotFollowed = 0;   // links out of the tree or into a drive mapping
   std::size_t foldersSeenBefore = 0;  // reached a second time (a link loop, two links to one folder)
   std::size_t otherMachines = 0;      // other Wine prefixes inside the tree
+  std::size_t hiddenDotFolders = 0;   // hidden folders named ".*" (a home's configuration)
   std::size_t tooDeep = 0;            // folders below the depth limit, not searched
   bool budgetSpent = false;           // the folder limit ended the search of this root
   Text firstCut;                      // the first folder a limit left out

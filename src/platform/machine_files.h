@@ -28,6 +28,10 @@ struct FolderEntry {
   // does not enter: it leads out of the searched tree or into a drive mapping. Only
   // ListSearchFolder sets it.
   bool linkNotFollowed = false;
+  // A hidden folder whose name starts with "." (Unix's configuration and caches, which Wine shows
+  // hidden): a home folder linked as a desktop holds large trees of them and never a shortcut of
+  // the machine. Only ListSearchFolder sets it.
+  bool hiddenDotFolder = false;
 };
 
 // Where a folder is on its volume (device and inode; volume serial number and file id), so that

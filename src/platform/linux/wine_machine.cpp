@@ -299,7 +299,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const std::string& tree = RealRoot(NativePath(root).string());
     for (const Listed& e : listed.entries) {
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
-      entry.linkNotFollowed = e.isFolder && e.isLink && !Follows(native, e, tree);
+      entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
+      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, e, tree);
       listing.entries.push_back(std::move(entry));
     }
     return true;
