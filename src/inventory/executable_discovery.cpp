@@ -118,6 +118,36 @@ Text SafeReserveExe(TextView reserveExe) {
   return r;
 }
 
+Text DescribeShortcutSearch(const ShortcutSearchReport& r) {
+  Text line = u"shortcut folder " + ToText(r.folder) + u" ";
+  if (r.root.empty()) return line + u"(none on this machine)";
+  line += r.root + u": " + ToText(static_cast<long long>(r.folders)) + u" folders searched, " +
+          ToText(static_cast<long long>(r.shortcuts)) + u" shortcuts";
+  const Text cuts = DescribeShortcutSearchCuts(r);
+  return cuts.empty() ? line : line + u"; not searched: " + cuts;
+}
+
+Text DescribeShortcutSearchCuts(const ShortcutSearchReport& r) {
+  Text out;
+  auto add = [&](std::size_t count, TextView what) {
+    if (count == 0) return;
+    if (!out.empty()) out += u", ";
+    out += ToText(static_cast<long long>(count)) + u" " + Text(what);
+  };
+  add(r.unreadable, u"unreadable folders");
+  add(r.linksNotFollowed, u"links out of the folder or into a drive mapping");
+  add(r.foldersSeenBefore, u"folders reached a second time");
+  add(r.otherMachines, u"other Wine prefixes");
+  add(r.hiddenDotFolders, u"hidden dot-folders");
+  add(r.tooDeep, u"folders deeper than " + ToText(kShortcutSearchMaxDepth) + u" levels");
+  if (r.budgetSpent) out += Text(out.empty() ? u"" : u", ") + u"the rest after " +
+                            ToText(static_cast<long long>(kShortcutSearchMaxFolders)) + u" folders";
+  if (!r.firstCut.empty()) out += u" (first cut: " + r.firstCut + u")";
+  return out;
+}
+
+bool ShortcutSearchWasCut(const ShortcutSearchReport& r) { return r.budgetSpent || r.tooDeep > 0; }
+
 void CollectShortcuts(InventoryScan& scan) {
   std::vector<Found> found;
   std::unordered_set<FolderId, FolderIdHash> visited;

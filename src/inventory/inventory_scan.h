@@ -73,6 +73,13 @@ struct InventoryScan {
   std::size_t matcherShortcuts = 0;
 };
 
+// The search of one root in a line, and what it left out ("" when nothing): for the verbose
+// output of the front ends.
+Text DescribeShortcutSearch(const ShortcutSearchReport& report);
+Text DescribeShortcutSearchCuts(const ShortcutSearchReport& report);
+// True when a limit, not a rule, left part of the root unsearched.
+bool ShortcutSearchWasCut(const ShortcutSearchReport& report);
+
 // Runs the five stages and replaces `out` with the programs sorted by display name. Always 1.
 int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out);
 
