@@ -25,10 +25,12 @@ const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
   if (found.version) {
     VersionResource& info = *found.version;
     facts.versions.numericVersion = NumericFileVersionOf(info);
-    facts.versions.fileVersion = VersionStringOf(info, u"FileVersion");
-    facts.versions.productVersion = VersionStringOf(info, u"ProductVersion");
-    facts.versions.productName = VersionStringOf(info, u"ProductName");
-    facts.versions.companyName = VersionStringOf(info, u"CompanyName");
+    const TextView names[] = {u"FileVersion", u"ProductVersion", u"ProductName", u"CompanyName"};
+    Text* out[] = {&facts.versions.fileVersion, &facts.versions.productVersion, &facts.versions.productName,
+                   &facts.versions.companyName};
+    Text values[4];
+    VersionStringsOf(info, names, values, 4);
+    for (int n = 0; n < 4; ++n) *out[n] = std::move(values[n]);
   }
   return files_.emplace(key, std::move(facts)).first->second;
 }
