@@ -39,7 +39,7 @@ ExecutableFacts InspectExecutable(const NativeFile& file);
 Text ReadShortcutFile(const NativeFile& file);
 
 // The whole of a regular file of at most `maxBytes`. False, with the reason in `error` ("is not
-// a regular file", "is larger than 256 MiB", the system's message), otherwise.
+// a regular file", "is larger than 128 MiB", the system's message), otherwise.
 bool ReadRegularFile(const NativeFile& file, std::uint64_t maxBytes, std::string& out,
                      std::string& error);
 

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Registry files of real prefixes are a few MiB; more is no registry file.
-constexpr std::uint64_t kMaxRegistryFileBytes = 256u << 20;
+// Registry files of real prefixes are a few MiB, rarely some tens; more is no registry file.
+constexpr std::uint64_t kMaxRegistryFileBytes = 128u << 20;
 
 Text RegText(MemoryRegistry& registry, RegRoot root, TextView path, TextView name) {
   auto key = registry.OpenKey(root, path, reg::kRead);
@@ -363,14 +363,27 @@ std::unique_ptr<WineMachine> WineMachine::Open(const fs::path& prefix, std::stri
   std::error_code ec;
   if (arch.empty()) arch = fs::exists(prefix / "drive_c" / "windows" / "syswow64", ec) ? "win64" : "win32";
   auto impl = std::make_unique<Impl>(prefix, arch == "win64");
-  if (!ReadWineRegistryFile(system, RegRoot::LocalMachine, impl->registry_)) {
-    error = "\"" + (prefix / "system.reg").string() + "\" is not a Wine registry file";
-    return nullptr;
+  const auto tooMany = [](const fs::path& file) {
+    return "\"" + file.string() + "\" holds more than " + std::to_string(kMaxRegistryFileItems) + " keys and values";
+  };
+  switch (ReadWineRegistryFile(system, RegRoot::LocalMachine, impl->registry_, kMaxRegistryFileItems)) {
+    case RegistryFileRead::kNotARegistryFile:
+      error = "\"" + (prefix / "system.reg").string() + "\" is not a Wine registry file";
+      return nullptr;
+    case RegistryFileRead::kTooManyItems:
+      error = tooMany(prefix / "system.reg");
+      return nullptr;
+    case RegistryFileRead::kRead:
+      break;
   }
   // A missing user.reg is a prefix nobody has logged on to; a hostile one is refused whole.
   std::string user;
   if (ReadRegularFile(prefix / "user.reg", kMaxRegistryFileBytes, user, reason)) {
-    ReadWineRegistryFile(user, RegRoot::CurrentUser, impl->registry_);
+    if (ReadWineRegistryFile(user, RegRoot::CurrentUser, impl->registry_, kMaxRegistryFileItems) ==
+        RegistryFileRead::kTooManyItems) {
+      error = tooMany(prefix / "user.reg");
+      return nullptr;
+    }
   } else if (std::error_code exists; fs::exists(fs::symlink_status(prefix / "user.reg", exists))) {
     error = "\"" + (prefix / "user.reg").string() + "\" " + reason;
     return nullptr;

@@ -157,9 +157,9 @@ TEST(WineMachine, HostileRegistryFilesAreRefusedOrCut) {
       {"larger than the limit", "system.reg",
        [](const fs::path& p) {
          std::ofstream(p) << "WINE REGISTRY Version 2\n";
-         fs::resize_file(p, (256u << 20) + 1);
+         fs::resize_file(p, (128u << 20) + 1);
        },
-       "is larger than 256 MiB"},
+       "is larger than 128 MiB"},
       {"a key two million levels deep", "system.reg",
        [](const fs::path& p) {
          std::string deep = "WINE REGISTRY Version 2\n[";

@@ -192,7 +192,13 @@ std::string WineRegistryArch(std::string_view text) {
 }
 
 bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry) {
-  if (text.substr(0, kHeader.size()) != kHeader) return false;
+  return ReadWineRegistryFile(text, root, registry, kMaxRegistryFileItems) != RegistryFileRead::kNotARegistryFile;
+}
+
+RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry,
+                                      std::size_t maxItems) {
+  if (text.substr(0, kHeader.size()) != kHeader) return RegistryFileRead::kNotARegistryFile;
+  std::size_t items = 0;
   Lines lines(text);
   std::string_view line;
   lines.Next(line);
@@ -205,6 +211,7 @@ bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& r
       std::size_t pos = 1;
       Text path;
       key.reset();
+      if (++items > maxItems) return RegistryFileRead::kTooManyItems;
       if (ParseEscaped(line, pos, ']', path) && KeyDepth(path) <= MemoryRegistry::kMaxKeyDepth)
         key = registry.CreateKey(root, path, 0);
       continue;
@@ -216,9 +223,10 @@ bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& r
     if (pos >= line.size() || line[pos] != '=') continue;
     std::uint32_t type = 0;
     std::string bytes;
+    if (++items > maxItems) return RegistryFileRead::kTooManyItems;
     if (ParseData(line.substr(pos + 1), lines, type, bytes)) key->SetValue(name, type, bytes);
   }
-  return true;
+  return RegistryFileRead::kRead;
 }
 
 }  // namespace vq
