@@ -5,7 +5,8 @@
 // check scans it (a fresh machine each time, so nothing is remembered between scans).
 // BM_ReadFloor: only opening and reading the same files once each, the registry files
 // included. Goal: the scan costs at most twice its floor; the scan reports the ratio it measured
-// against the floor in the same run as "x_floor".
+// against the floor in the same run as "x_floor", and against BM_ReadAndListFloor (the reads
+// and one listing of each folder the shortcut search must list) as "x_list_floor".
 //
 // BM_EnumerateUninstallEntries and BM_ScanPrefixEntries: stage 1 over 5 000, 20 000 and 40 000
 // entries, in memory and from the prefix's registry file. Goal: linear (the same time per
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +79,33 @@ const std::vector<std::string>& MachineFiles() {
   return files;
 }
 
+// Every folder below the shortcut roots, which the scan must list.
+const std::vector<std::string>& ShortcutFolders() {
+  static std::vector<std::string> folders;
+  if (!folders.empty()) return folders;
+  const fs::path users = Machine() / "drive_c" / "users";
+  for (const fs::path& root : {users / "tester" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu",
+                               users / "tester" / "Desktop", users / "Public" / "Desktop",
+                               Machine() / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu"}) {
+    folders.push_back(root.string());
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_directory()) folders.push_back(entry.path().string());
+  }
+  return folders;
+}
+
+std::size_t ListEveryFolderOnce() {
+  std::size_t entries = 0;
+  for (const std::string& folder : ShortcutFolders()) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    alignas(8) char buffer[16 * 1024];
+    for (long n; (n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) entries += static_cast<std::size_t>(n);
+    ::close(fd);
+  }
+  return entries;
+}
+
 std::size_t ReadEveryFileOnce() {
   std::size_t bytes = 0;
   std::vector<char> buffer(1 << 16);
@@ -122,17 +151,30 @@ void BM_ReadFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same reads and a listing of every folder the shortcut search must list: the least any
+// scan that finds the shortcuts can do.
+void BM_ReadAndListFloor(benchmark::State& state) {
+  MachineFiles();
+  ShortcutFolders();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadEveryFileOnce() + ListEveryFolderOnce());
+  state.counters["folders"] = static_cast<double>(ShortcutFolders().size());
+}
+BENCHMARK(BM_ReadAndListFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ScanInstalledPrograms(benchmark::State& state) {
   const auto& prefix = Machine();
   MachineFiles();
   std::size_t found = 0;
   for (auto _ : state) found = ScanOnce(prefix);
+  ShortcutFolders();
   const double floor = MedianSeconds(ReadEveryFileOnce, 5);
+  const double listFloor = MedianSeconds([] { ReadEveryFileOnce(); ListEveryFolderOnce(); }, 5);
   const double scan = MedianSeconds([&] { ScanOnce(prefix); }, 5);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["programs"] = static_cast<double>(found);
   state.counters["x_floor"] = scan / floor;
+  state.counters["x_list_floor"] = scan / listFloor;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ScanInstalledPrograms)->Unit(benchmark::kMillisecond)->Iterations(5);
