@@ -104,6 +104,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<std::string, NativeFolder> folders_;
   std::unordered_map<std::string, std::string> realRoots_;
   std::unordered_map<char16_t, std::string> drives_;
+  std::unordered_map<std::string, std::string> realDrives_;
+  std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
@@ -174,11 +176,19 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     return true;
   }
 
-  // The native path with each part as written.
+  // The native path with each part as written, below the drive's real folder, so that opening
+  // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
     std::vector<Text> parts;
     if (!Split(path, native, parts)) return {};
+    auto [real, added] = realDrives_.try_emplace(native);
+    if (added) {
+      std::error_code ec;
+      real->second = fs::canonical(native, ec).string();
+      if (ec) real->second = native;
+    }
+    native = real->second;
     for (const Text& part : parts) {
       native.push_back('/');
       AppendUtf8(native, part);
@@ -296,7 +306,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       listing.otherMachine = true;
       return true;
     }
-    const std::string& tree = RealRoot(NativePath(root).string());
+    auto [known, added] = searchTrees_.try_emplace(Text(root));
+    if (added) known->second = RealRoot(NativePath(root).string());
+    const std::string& tree = known->second;
     for (const Listed& e : listed.entries) {
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
       entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
