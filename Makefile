@@ -26,7 +26,9 @@ linux-asan: build/linux-asan/CMakeCache.txt
 linux-tsan: build/linux-tsan/CMakeCache.txt
 	cmake --build --preset linux-tsan -j $(JOBS)
 
+# The Windows end-to-end test runs the Linux build's reference service beside velquist.exe.
 windows: build/windows/CMakeCache.txt
+	cmake --preset windows -DVELQUIST_LINUX_BUILD=$(CURDIR)/build/linux >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 test-linux: linux
