@@ -239,6 +239,22 @@ TEST_F(LoadRuleFileTest, AFileThatCannotBeSavedIsReported) {
   EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
 }
 
+TEST_F(LoadRuleFileTest, AFileTheReaderRefusesKeepsTheRulesAndIsReported) {
+  std::string hostile = "[-SelfInfo-]\nver=9\n[Foo]\nname=" + std::string(IniFile::kMaxLineChars, 'x') + "\n";
+  std::vector<Text> notices;
+  SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
+  platform.http.Serve(kOffer, "url=http://files.example/rule.ini");
+  platform.http.Serve("http://files.example/rule.ini", hostile);
+  LoadRuleFile();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos);
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
+  // The refused file carries no version: the next check asks for a whole new file.
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=");
+  LoadRuleFile();
+  EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=0");
+}
+
 TEST_F(LoadRuleFileTest, FetchUrlReturnsTheAnswerAsText) {
   platform.http.Serve("http://x/a", "url=\xC3\xA9");
   platform.http.Serve("http://x/missing", "gone", 404);
