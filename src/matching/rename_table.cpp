@@ -8,14 +8,26 @@
 namespace vq {
 namespace {
 
+// Appends unless the item repeats the list's last one: an entry that carries its fields over
+// unchanged adds nothing a lookup could find, and must not add a copy of a long name.
+template <typename T, typename Same>
+void AppendNew(std::vector<T>& list, T item, Same same) {
+  if (list.empty() || !same(list.back(), item)) list.push_back(std::move(item));
+}
+
 void Distribute(RenameTable& table) {
+  const auto sameText = [](const Text& a, const Text& b) { return a == b; };
+  const auto samePair = [](const RenamePair& a, const RenamePair& b) { return a.Name == b.Name && a.NameNew == b.NameNew; };
+  const auto sameFix = [](const VersionFix& a, const VersionFix& b) {
+    return a.Name == b.Name && a.Version == b.Version && a.Rversion == b.Rversion;
+  };
   for (const RenameEntry& e : table.Entries) {
     const Text& type = e.Type.get();
-    if (type == u"0") table.RenamePairs.push_back({e.Name.get(), e.NameNew.get()});
-    else if (type == u"1") table.TwoPartNames.push_back(e.Name.get());
-    else if (type == u"2") table.FoldedNames.push_back(e.Name.get());
-    else if (type == u"3") table.VersionFixes.push_back({e.Name.get(), e.Version.get(), e.Rversion.get()});
-    else if (type == u"4") table.ExcludedNames.push_back(e.Name.get());
+    if (type == u"0") AppendNew(table.RenamePairs, {e.Name.get(), e.NameNew.get()}, samePair);
+    else if (type == u"1") AppendNew(table.TwoPartNames, e.Name.get(), sameText);
+    else if (type == u"2") AppendNew(table.FoldedNames, e.Name.get(), sameText);
+    else if (type == u"3") AppendNew(table.VersionFixes, {e.Name.get(), e.Version.get(), e.Rversion.get()}, sameFix);
+    else if (type == u"4") AppendNew(table.ExcludedNames, e.Name.get(), sameText);
   }
 }
 

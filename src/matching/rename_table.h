@@ -71,7 +71,8 @@ inline constexpr std::size_t kMaxRenameFieldChars = 512;
 
 // Sets Present from the file's existence; when it exists, reads its entries and sorts them into
 // the five lists (all emptied first). A file that does not parse leaves every list empty. An
-// element left out of an entry keeps the value the previous entry gave it.
+// element left out of an entry keeps the value the previous entry gave it; an entry that gives
+// its list the same item as the one before adds nothing to it.
 void LoadRenameTable(RenameTable& table);
 
 }  // namespace vq

@@ -73,7 +73,7 @@ TEST_F(RenameTableTest, EntriesReuseOneWorkingRecord) {
   EXPECT_EQ(table.VersionFixes, (std::vector<VersionFix>{{u"Foo", u"1.0 build 7", u"1.0.7"},
                                                          {u"Bar", u"2", u"1.0.7"},
                                                          {u"Baz", u"2", u"1.0.7"}}));
-  EXPECT_EQ(table.RenamePairs, (std::vector<RenamePair>{{u"Baz", u"Baz 2"}, {u"Baz", u"Baz 2"}}));
+  EXPECT_EQ(table.RenamePairs, (std::vector<RenamePair>{{u"Baz", u"Baz 2"}}));  // the copy adds nothing
 }
 
 TEST_F(RenameTableTest, TypesSelectListsByExactText) {
@@ -118,14 +118,13 @@ TEST_F(RenameTableTest, CarriedOverFieldsAreSharedNotCopied) {
   const RenameTable table = Load();
   ASSERT_EQ(table.Entries.size(), 2001u);
   for (const RenameEntry& e : table.Entries) ASSERT_EQ(&e.Name.get(), &table.Entries[0].Name.get());
-  EXPECT_EQ(table.TwoPartNames.size(), 2001u);
-  EXPECT_EQ(table.TwoPartNames.back(), Utf8ToUtf16(name));
+  EXPECT_EQ(table.TwoPartNames, std::vector<Text>{Utf8ToUtf16(name)});  // nor are the list's items
 }
 
 TEST_F(RenameTableTest, ATablePastItsLimitsIsReadAsOneThatDoesNotParse) {
   auto entries = [](std::size_t n) {
     std::string s = "<t>";
-    for (std::size_t i = 0; i < n; ++i) s += "<e><Type>4</Type><Name>x</Name></e>";
+    for (std::size_t i = 0; i < n; ++i) s += "<e><Type>4</Type><Name>x" + std::to_string(i) + "</Name></e>";
     return s + "</t>";
   };
   auto field = [](const char* element, std::size_t chars) {
