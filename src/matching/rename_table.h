@@ -14,9 +14,10 @@ namespace vq {
 // A field's text, shared by the entries that carry it over rather than copied into each of them.
 class SharedText {
  public:
+  // Made from a plain text without ceremony, so entries are written as texts.
   SharedText() = default;
-  SharedText(Text text) : text_(std::make_shared<const Text>(std::move(text))) {}  // NOLINT: a text is one
-  SharedText(const char16_t* text) : SharedText(Text(text)) {}                     // NOLINT
+  SharedText(Text text) : text_(std::make_shared<const Text>(std::move(text))) {}
+  SharedText(const char16_t* text) : SharedText(Text(text)) {}
 
   const Text& get() const { return text_ ? *text_ : Empty(); }
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.get() == b.get(); }
