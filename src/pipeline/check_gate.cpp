@@ -3,33 +3,56 @@
 namespace vq {
 
 void CheckGate::Pause() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   paused_ = true;
 }
 
 void CheckGate::Resume() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     paused_ = false;
   }
-  resumed_.notify_all();
+  released_.notify_all();
+}
+
+void CheckGate::Cancel() {
+  {
+    MutexLock lock(mutex_);
+    cancelled_ = true;
+  }
+  released_.notify_all();
+}
+
+void CheckGate::Reset() {
+  {
+    MutexLock lock(mutex_);
+    paused_ = false;
+    cancelled_ = false;
+  }
+  released_.notify_all();
 }
 
 bool CheckGate::paused() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return paused_;
 }
 
+bool CheckGate::cancelled() const {
+  MutexLock lock(mutex_);
+  return cancelled_;
+}
+
 void CheckGate::WaitWhilePaused() {
-  std::unique_lock lock(mutex_);
-  if (!paused_) return;
+  MutexLock lock(mutex_);
+  if (!paused_ || cancelled_) return;
   ++waiting_;
-  resumed_.wait(lock, [this] { return !paused_; });
+  // The predicate runs with the mutex held again.
+  lock.Wait(released_, [this]() VQ_REQUIRES(mutex_) { return !paused_ || cancelled_; });
   --waiting_;
 }
 
 bool CheckGate::parked() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return waiting_ > 0;
 }
 
