@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            code.data(), &response) == SOAP_OK) {
     if (std::getenv("VQ_FUZZ_DEBUG")) std::fprintf(stderr, "ok: %d items\n", response.__size);
     if (response.__size < 0 || (response.__size > 0 && !response.__ptr)) vq::fuzz::Fail("an array with no items");
-    if (static_cast<std::size_t>(response.__size) > size) vq::fuzz::Fail("more items than the answer has bytes");
+    // An array may declare more items than it holds (the rest read as missing), within the
+    // library's bound on a declared size.
+    if (static_cast<std::size_t>(response.__size) > SOAP_MAXARRAYSIZE + size) vq::fuzz::Fail("an unbounded array");
     for (int i = 0; i < response.__size; ++i)
       if (response.__ptr[i] && std::strlen(response.__ptr[i]) > size) vq::fuzz::Fail("an item longer than the answer");
   }
