@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <fstream>
 
 #include "base/files.h"
@@ -201,6 +203,34 @@ TEST_F(LoadRuleFileTest, AFailedDownloadLeavesTheOldFile) {
   EXPECT_EQ(RuleFileText(), "[Old]\n");
 }
 
+// A 200 answer replaces the rule file only when it reads as one.
+TEST_F(LoadRuleFileTest, AnAnswerThatIsNoRuleFileLeavesTheOldOne) {
+  std::string junk(1u << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : junk) c = static_cast<char>(random());
+  const std::string cases[] = {
+      "",
+      junk,
+      "<!DOCTYPE html><html><body><p>Maintenance</p></body></html>",
+      "ver=9\nalias=a|b\n",                       // keys without any section
+      std::string("[New]\nalias=a\0b\n", 16),      // binary inside
+  };
+  for (const std::string& body : cases) {
+    WriteRuleFile("[-SelfInfo-]\nver=1\n[Old]\n");
+    platform.http.Serve(std::string(kOffer) + "?v=1", "url=http://files.example/rule.ini");
+    platform.http.Serve("http://files.example/rule.ini", body);
+    LoadRuleFile();
+    EXPECT_EQ(RuleFileText(), "[-SelfInfo-]\nver=1\n[Old]\n") << body.size();
+    EXPECT_THAT(LoadedSections(), ElementsAre(u"-SelfInfo-", u"Old")) << body.size();
+  }
+  // UTF-16 with its mark is a rule file too.
+  const std::string wide("\xFF\xFE[\0N\0]\0\n\0", 10);
+  platform.http.Serve("http://files.example/rule.ini", wide);
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), wide);
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"N"));
+}
+
 TEST_F(LoadRuleFileTest, TheFirstDownloadCreatesTheDataFolder) {
   platform.http.Serve(kOffer, "url=https://files.example/rule.ini");
   platform.http.Serve("https://files.example/rule.ini", "[New]\n");
@@ -246,18 +276,27 @@ TEST_F(LoadRuleFileTest, AFileThatCannotBeSavedIsReported) {
 }
 
 TEST_F(LoadRuleFileTest, AFileTheReaderRefusesKeepsTheRulesAndIsReported) {
-  std::string hostile = "[-SelfInfo-]\nver=9\n[Foo]\nname=" + std::string(IniFile::kMaxLineChars, 'x') + "\n";
+  const std::string hostile = "[-SelfInfo-]\nver=9\n[Foo]\nname=" + std::string(IniFile::kMaxLineChars, 'x') + "\n";
   std::vector<Text> notices;
   SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
-  platform.http.Serve(kOffer, "url=http://files.example/rule.ini");
+
+  // Downloaded, it is not taken for a rule file: the file there stays, and so do its rules.
+  WriteRuleFile("[Old]\n");
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=http://files.example/rule.ini");
   platform.http.Serve("http://files.example/rule.ini", hostile);
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), "[Old]\n");
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Old"));
+  EXPECT_THAT(notices, IsEmpty());
+
+  // Found on disk, it is refused with the notice and the rules in force stay.
+  WriteRuleFile(hostile);
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=");
   LoadRuleFile();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos);
-  EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
-  // The refused file carries no version: the next check asks for a whole new file.
-  platform.http.Serve(std::string(kOffer) + "?v=0", "url=");
-  LoadRuleFile();
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Old"));
+  // The refused file's "ver=9" is not read: the offer asks for a whole new file.
   EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=0");
 }
 
