@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kCatalogue[] =
-    "<SoftList version=\"7\"><p><srid>1</srid><sname>Foo</sname><shsv>2.0</shsv><shbv>0</shbv></p></SoftList>";
+    "<WebUpdate version=\"7\"><p><srid>1</srid><sname>Foo</sname><shsv>2.0</shsv><shbv>0</shbv></p></WebUpdate>";
 
 }  // namespace
 
