@@ -1,6 +1,6 @@
 // Any installed-program texts (UTF-16 code units as the registry hands them out) written as the
 // local inventory file "LocalSoftwareInfo.xml": the file parses, and reading it gives every text
-// back as its UTF-8 form carries it, line ends as XML reads them.
+// back as XML carries it (vq::fuzz::AsXmlReadsBack).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,21 +34,6 @@ std::vector<vq::LocalProgram> Programs(const std::uint8_t* data, std::size_t siz
   return programs;
 }
 
-// What an XML reader gives back for a text: its UTF-8 form, with every line end ("\r\n" or a
-// lone "\r") read as "\n".
-vq::Text AsRead(const vq::Text& written) {
-  const vq::Text text = vq::Utf8ToUtf16(vq::Utf16ToUtf8(written));
-  vq::Text read;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r') {
-      read += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != u'\n') {
-      read += u'\n';
-    }
-  }
-  return read;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const vq::InventoryElement& element : vq::kInventoryElements) {
       const vq::Text& written = programs[index].*element.field;
       const vq::Text read = info.Child(vq::Utf8ToUtf16(element.name)).GetText();
-      if (read != AsRead(written)) {
+      if (read != vq::fuzz::AsXmlReadsBack(written)) {
         std::fprintf(stderr, "%s: written %s, read %s\n", element.name, vq::Utf16ToUtf8(written).c_str(),
                      vq::Utf16ToUtf8(read).c_str());
         vq::fuzz::Fail("a text reads back differently");

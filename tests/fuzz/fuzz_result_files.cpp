@@ -1,5 +1,6 @@
 // Any bytes as the hide file "XMLTEST.xml" or the results file "XMLTESTAll.xml" (the first byte
-// chooses): what is read, written back and read again is the same list.
+// chooses): what is read, written back and read again is the same list, but for the characters
+// the XML writer does not write as they are (vq::fuzz::AsXmlReadsBack).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,13 +12,16 @@
 
 namespace {
 
+// `b` is `a` written and read again.
+bool Same(const vq::Text& a, const vq::Text& b) { return vq::fuzz::AsXmlReadsBack(a) == b; }
 bool Same(const vq::HiddenVersionEntry& a, const vq::HiddenVersionEntry& b) {
-  return a.Version == b.Version && a.Name == b.Name && a.BetaVersion == b.BetaVersion &&
-         a.StabVersion == b.StabVersion && a.BetaSet == b.BetaSet && a.StabSet == b.StabSet;
+  return Same(a.Version, b.Version) && Same(a.Name, b.Name) && Same(a.BetaVersion, b.BetaVersion) &&
+         Same(a.StabVersion, b.StabVersion) && a.BetaSet == b.BetaSet && a.StabSet == b.StabSet;
 }
 bool Same(const vq::UpdateResult& a, const vq::UpdateResult& b) {
-  return a.Version == b.Version && a.Name == b.Name && a.UpVersion == b.UpVersion && a.Icon == b.Icon &&
-         a.ID == b.ID && a.unstall == b.unstall && a.nPlatform == b.nPlatform && a.IsBeta == b.IsBeta;
+  return Same(a.Version, b.Version) && Same(a.Name, b.Name) && Same(a.UpVersion, b.UpVersion) &&
+         Same(a.Icon, b.Icon) && Same(a.ID, b.ID) && Same(a.unstall, b.unstall) && a.nPlatform == b.nPlatform &&
+         a.IsBeta == b.IsBeta;
 }
 
 template <typename T>
