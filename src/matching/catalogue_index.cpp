@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <mutex>
 
 #include "matching/match_candidate.h"
 
@@ -193,6 +194,26 @@ std::size_t CatalogueIndex::FirstMatch(const MatchCandidate& candidate) const {
   StrippedLowerInto(n, strippedName);
   best = std::min(best, ContainmentMatch(strippedDisplay, strippedName, candidate.bitness));
   return best == kAbsent ? kNone : best;
+}
+
+std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<CatalogueEntry>& catalogue,
+                                                         std::uint64_t generation) {
+  static std::mutex mutex;
+  static std::uint64_t indexed = 0;
+  static std::shared_ptr<const CatalogueIndex> index;
+  std::lock_guard lock(mutex);
+  if (!index || indexed != generation) {
+    index.reset();  // the old one goes before the new one is built
+    index = std::make_shared<const CatalogueIndex>(catalogue);
+    indexed = generation;
+  }
+  return index;
+}
+
+void IndexCatalogueList() {
+  CatalogueList().Read([](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) {
+    CatalogueListIndex(catalogue, generation);
+  });
 }
 
 }  // namespace vq

@@ -35,6 +35,7 @@
 #include "base/utf.h"
 #include "bench_data.h"
 #include "fixture_machine.h"
+#include "matching/catalogue_index.h"
 #include "pipeline/check_run.h"
 #include "pipeline/update_records.h"
 #include "platform/clock.h"
@@ -226,6 +227,7 @@ class World {
 
 void ClearLists() {
   CatalogueList().Clear();
+  IndexCatalogueList();  // and its index
   HideList().Clear();
   ResultList().Clear();
   MatchedList().Clear();
