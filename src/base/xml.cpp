@@ -39,7 +39,13 @@ ElementRange::iterator& ElementRange::iterator::operator++() {
 
 Text Element::Name() const { return node_ ? Utf8ToUtf16(NodeOf(node_).name()) : Text(); }
 
-bool Element::NameIs(std::string_view name) const { return node_ && name == NodeOf(node_).name(); }
+bool Element::NameIs(std::string_view name) const {
+  if (!node_) return false;
+  const char* own = NodeOf(node_).name();
+  for (const char c : name)
+    if (*own++ != c) return false;  // a shorter name ends in its NUL, which no character of `name` is
+  return *own == '\0';
+}
 
 Text Element::GetText() const {
   const pugi::xml_node self = NodeOf(node_);

@@ -411,6 +411,9 @@ void BM_FloorReadMachine(benchmark::State& state) {
 void BM_FloorParseCatalogue(benchmark::State& state) {
   World& world = World::Get();
   for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);  // fresh memory, as the check's load has it
+    state.ResumeTiming();
     pugi::xml_document doc;
     if (!doc.load_file(world.catalogue().c_str())) state.SkipWithError("the catalogue does not parse");
     benchmark::DoNotOptimize(doc.document_element());
@@ -487,18 +490,21 @@ class TableReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   using namespace vq;
   std::vector<char*> args;
+  bool smoke = false;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) g_size = {40, 2000, 100, 1};
+    if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
     else args.push_back(argv[i]);
   }
+  if (smoke) g_size = {40, 2000, 100, 1};
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
   const int n = g_size.iterations;
   benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgName("wait")->Arg(0)->Iterations(n)->UseRealTime()
       ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgName("wait")->Arg(1)->Iterations(1)->UseRealTime()
-      ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+  if (!smoke)
+    benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgName("wait")->Arg(1)->Iterations(1)->UseRealTime()
+        ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CatalogueLoad", BM_CatalogueLoad)->Iterations(n * 2)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_FloorReadMachine", BM_FloorReadMachine)->Iterations(n)->UseRealTime()
       ->Unit(benchmark::kMillisecond);
