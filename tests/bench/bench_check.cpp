@@ -9,8 +9,10 @@
 // Goals: the check at most twice the sum of its floors with a peak memory under 64 MB; the
 // catalogue load at most 1.5 times the bare parse. The table at the end sets them side by side.
 //
-//   bench_check            the full run
-//   bench_check --smoke    a small machine and catalogue, one iteration each (the test command)
+//   bench_check                    the full run
+//   bench_check --smoke            a small machine and catalogue, one iteration each (the test command)
+//   bench_check --write-world DIR  writes the machine (DIR/prefix) and the service's data
+//                                  (DIR/service) and ends, to time `velquist check` by hand
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
@@ -160,6 +162,15 @@ void WriteMachine(const fs::path& prefix, const std::vector<std::string>& names,
   m.Write();
 }
 
+// The machine as a Wine prefix in `folder`/prefix, the service's data in `folder`/service.
+void WriteWorld(const fs::path& folder) {
+  const auto names = RealNames();
+  fs::create_directories(folder / "service");
+  WriteMachine(folder / "prefix", names, g_size.programs);
+  WriteFileAtomically(folder / "service" / "WebUpdate.xml", Catalogue(names, g_size.entries));
+  WriteFileAtomically(folder / "service" / "rule.ini", RuleFile(names, g_size.sections));
+}
+
 // The machine, the service's data and the service itself, in a process of its own so that
 // the check's memory is the check's alone.
 class World {
@@ -182,11 +193,7 @@ class World {
 
  private:
   World() : prefix_(dir_ / "prefix"), data_(dir_ / "service"), catalogue_(data_ / "WebUpdate.xml") {
-    const auto names = RealNames();
-    fs::create_directories(data_);
-    WriteMachine(prefix_, names, g_size.programs);
-    WriteFileAtomically(catalogue_, Catalogue(names, g_size.entries));
-    WriteFileAtomically(data_ / "rule.ini", RuleFile(names, g_size.sections));
+    WriteWorld(dir_.path());
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     StartService();
     malloc_trim(0);
@@ -491,11 +498,17 @@ int main(int argc, char** argv) {
   using namespace vq;
   std::vector<char*> args;
   bool smoke = false;
+  const char* world = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+    else if (std::strcmp(argv[i], "--write-world") == 0 && i + 1 < argc) world = argv[++i];
     else args.push_back(argv[i]);
   }
   if (smoke) g_size = {40, 2000, 100, 1};
+  if (world) {
+    WriteWorld(world);
+    return 0;
+  }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
