@@ -121,7 +121,13 @@ class CheckProgress {
   ProgressCallback callback_;
 };
 
-// The process-wide state of checks.
+// The process-wide state of checks. Who touches what:
+// - the check's worker (CheckEngine) clears and fills all four lists and the summary while a check
+//   runs, and puts them back as they were when the check is cancelled;
+// - between checks the results window, `velquist hide/show` (under the data folder's lock) and the
+//   customisation poller change ResultList and HideList, and the windows read everything;
+// - every access holds the list's own mutex (SharedList), so a reader never sees a half change;
+//   what is consistent across lists is what one check or one OK left there.
 SharedList<CatalogueEntry>& CatalogueList();
 SharedList<HiddenVersionEntry>& HideList();
 SharedList<UpdateResult>& ResultList();
