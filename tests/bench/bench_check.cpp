@@ -43,7 +43,6 @@
 #include "platform/clock.h"
 #include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_logon_tasks.h"
 #include "platform/linux/wine_machine.h"
 #include "platform/memory_setting_store.h"
@@ -265,11 +264,15 @@ class TimedStages final : public CheckStages {
   void FirstRunSetup() override { Time("13 first run", [&] { inner_->FirstRunSetup(); }); }
   void ApplyRenameTable() override { Time("14 rename table", [&] { inner_->ApplyRenameTable(); }); }
   void MatchCandidates(ServiceQueryContext& c) override { Time("15 matching", [&] { inner_->MatchCandidates(c); }); }
-  void SaveUpdateResults(const std::vector<UpdateResult>& r) override {
-    Time("16 results file", [&] { inner_->SaveUpdateResults(r); });
+  bool SaveUpdateResults(const std::vector<UpdateResult>& r) override {
+    bool saved = false;
+    Time("16 results file", [&] { saved = inner_->SaveUpdateResults(r); });
+    return saved;
   }
-  void SaveHiddenVersions(const std::vector<HiddenVersionEntry>& e) override {
-    Time("16 hide file", [&] { inner_->SaveHiddenVersions(e); });
+  bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& e) override {
+    bool saved = false;
+    Time("16 hide file", [&] { saved = inner_->SaveHiddenVersions(e); });
+    return saved;
   }
   void QueryService(ServiceQueryContext& c, const Text& id) override {
     Time("17 service query", [&] { inner_->QueryService(c, id); });
@@ -313,7 +316,6 @@ void BM_Check(benchmark::State& state) {
     const fs::path run = world.NewRunFolder();
     FakeAppPaths paths(run);
     MemorySettingStore store;
-    FakeClock fakeClock;
     FakeLogonTasks tasks;
     FakeAdapters adapters;
     adapters.adapters.push_back({"eth0", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
@@ -332,7 +334,7 @@ void BM_Check(benchmark::State& state) {
     std::string error;
     auto machine = WineMachine::Open(world.prefix(), error);
     Platform base;
-    base.clock = wait ? &SystemClock() : &fakeClock;
+    base.clock = &SystemClock();
     base.paths = &paths;
     base.settingStore = &store;
     base.logonTasks = &tasks;
@@ -340,7 +342,9 @@ void BM_Check(benchmark::State& state) {
     base.http = &NativeHttp();
     {
       ScopedPlatform scope(machine->Services(base));
-      RunCheck([] { return std::make_unique<TimedStages>(SystemCheckStagesFactory()()); });
+      CheckRunOptions options;
+      options.holdFullProgress = wait;  // a window's choice; the command line does not wait
+      RunCheck([] { return std::make_unique<TimedStages>(SystemCheckStagesFactory()()); }, options);
     }
 
     state.PauseTiming();
@@ -463,7 +467,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     const double floors = machine + parse + transfer;
     std::printf("\n%-40s %10s %10s %7s\n", "piece", "ours (ms)", "floor (ms)", "ratio");
     Row("whole check (no wait at 99 %)", check, floors);
-    Row("whole check (1000 ms wait at 99 %)", withWait, floors);
+    if (withWait > 0) Row("whole check (1000 ms wait at 99 %)", withWait, floors);
     Row("catalogue load vs bare pugixml parse", load, parse);
     std::printf("floors: read machine %.1f ms, parse catalogue %.1f ms, transfer %.1f ms\n", machine, parse, transfer);
     std::printf("check peak memory %.1f MB (resident before %.1f MB); catalogue load peak %.1f MB\n",
