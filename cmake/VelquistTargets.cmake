@@ -27,6 +27,10 @@ function(velquist_setup target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers
                          ${_velquist_sanitize_flags})
   target_link_options(${target} PRIVATE ${_velquist_sanitize_flags})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Members marked VQ_GUARDED_BY are touched only under their mutex (base/mutex.h).
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
   get_target_property(_kind ${target} TYPE)
   if(NOT WIN32 AND _kind STREQUAL "EXECUTABLE")
     # Shared libraries nothing uses are not linked (a test of one folder needs no SOAP runtime).

@@ -21,9 +21,7 @@ Text Utf8ToUtf16(std::string_view in) {
     }
     char32_t cp = 0xFFFD;
     std::size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
+    if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
       cp = ((b & 0x1F) << 6) | (in[i + 1] & 0x3F);
       len = 2;
     } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "matching/match_candidate.h"
 
 namespace vq {
@@ -196,18 +196,32 @@ std::size_t CatalogueIndex::FirstMatch(const MatchCandidate& candidate) const {
   return best == kAbsent ? kNone : best;
 }
 
+namespace {
+
+// The index of one generation of CatalogueList.
+struct KeptIndex {
+  Mutex mutex;
+  std::uint64_t generation VQ_GUARDED_BY(mutex) = 0;
+  std::shared_ptr<const CatalogueIndex> index VQ_GUARDED_BY(mutex);
+};
+
+KeptIndex& Kept() {
+  static KeptIndex kept;
+  return kept;
+}
+
+}  // namespace
+
 std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<CatalogueEntry>& catalogue,
                                                          std::uint64_t generation) {
-  static std::mutex mutex;
-  static std::uint64_t indexed = 0;
-  static std::shared_ptr<const CatalogueIndex> index;
-  std::lock_guard lock(mutex);
-  if (!index || indexed != generation) {
-    index.reset();  // the old one goes before the new one is built
-    index = std::make_shared<const CatalogueIndex>(catalogue);
-    indexed = generation;
+  KeptIndex& kept = Kept();
+  MutexLock lock(kept.mutex);
+  if (!kept.index || kept.generation != generation) {
+    kept.index.reset();  // the old one goes before the new one is built
+    kept.index = std::make_shared<const CatalogueIndex>(catalogue);
+    kept.generation = generation;
   }
-  return index;
+  return kept.index;
 }
 
 void IndexCatalogueList() {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace vq {
 
@@ -15,27 +16,27 @@ template <typename T>
 class SharedList {
  public:
   void Clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_.clear();
     ++generation_;
   }
   void Append(T item) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_.push_back(std::move(item));
     ++generation_;
   }
   // Replaces the contents whole (a reader that rebuilds the list from a file).
   void Assign(std::vector<T> items) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_ = std::move(items);
     ++generation_;
   }
   std::vector<T> Snapshot() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return items_;
   }
   std::size_t Size() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return items_.size();
   }
   bool Empty() const { return Size() == 0; }
@@ -43,13 +44,13 @@ class SharedList {
   // Visits each element in order, read-only. `fn` must not touch this list.
   template <typename Fn>
   void ForEach(Fn&& fn) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& item : items_) fn(item);
   }
   // Changes elements in place, in order. `fn` must not touch this list.
   template <typename Fn>
   void Modify(Fn&& fn) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto& item : items_) fn(item);
     ++generation_;
   }
@@ -57,7 +58,7 @@ class SharedList {
   // (a sort, an append that depends on what is there). `fn` must not touch this list.
   template <typename Fn>
   auto WithItems(Fn&& fn) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     ++generation_;
     return fn(items_);
   }
@@ -65,14 +66,14 @@ class SharedList {
   // change of the list, so what is derived from the items can be kept until it does.
   template <typename Fn>
   auto Read(Fn&& fn) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return fn(static_cast<const std::vector<T>&>(items_), generation_);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<T> items_;
-  std::uint64_t generation_ = 0;
+  mutable Mutex mutex_;
+  std::vector<T> items_ VQ_GUARDED_BY(mutex_);
+  std::uint64_t generation_ VQ_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace vq

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "base/mutex.h"
 #include "pipeline/shared_list.h"
 
 namespace vq {
@@ -94,8 +95,8 @@ class CheckSummary {
   void Reset();
 
  private:
-  mutable std::mutex mutex_;
-  Fields fields_;
+  mutable Mutex mutex_;
+  Fields fields_ VQ_GUARDED_BY(mutex_);
 };
 
 // The running check's progress. `percent` is read and written whole by the worker and the
@@ -117,8 +118,8 @@ class CheckProgress {
  private:
   std::atomic<int> percent_{0};
   std::atomic<int> lastReported_{0};
-  std::mutex callbackMutex_;
-  ProgressCallback callback_;
+  Mutex callbackMutex_;
+  ProgressCallback callback_ VQ_GUARDED_BY(callbackMutex_);
 };
 
 // The process-wide state of checks. Who touches what:

@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/mutex.h"
 #include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/platform.h"
@@ -98,11 +99,11 @@ class CheckEngine {
   CheckHttp http_;  // the check's view of the platform's HTTP
   Platform platform_;
   CheckStagesFactory stages_;
-  mutable std::mutex mutex_;
-  std::thread worker_;
-  bool running_ = false;
-  std::optional<CheckEngineOutcome> last_;
-  std::condition_variable ended_;
+  mutable Mutex mutex_;
+  std::thread worker_ VQ_GUARDED_BY(mutex_);
+  bool running_ VQ_GUARDED_BY(mutex_) = false;
+  std::optional<CheckEngineOutcome> last_ VQ_GUARDED_BY(mutex_);
+  std::condition_variable_any ended_;
 };
 
 // Takes the cross-process lock of the data folder, for a whole check or one hide/show. When another

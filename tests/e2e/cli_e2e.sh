@@ -131,4 +131,11 @@ done
 "${v[@]}" settings set Languag Deutsch >/dev/null
 "${v[@]}" language | grep -q '^\* Deutsch' || fail "settings set Languag did not choose: $("${v[@]}" language)"
 "${v[@]}" language English >/dev/null
+# Control characters from the machine never reach the terminal raw.
+cp -a "$work/prefix" "$work/hostile"
+printf '\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Evil] 1700000000\n"DisplayName"="Evil\\x1b]0;pwned\\x07 App\\x1b[2J"\n"DisplayVersion"="1.0"\n"UninstallString"="C:\\\\evil.exe"\n' \
+  >>"$work/hostile/system.reg"
+out=$("${v[@]}" inventory --machine "$work/hostile")
+grep -q 'Evil\\x1b\]0;pwned\\x07 App' <<<"$out" || fail "the hostile name is not shown escaped: $out"
+if grep -q $'\x1b' <<<"$out"; then fail "an escape character reached the terminal"; fi
 echo "cli end to end: ok"
