@@ -305,47 +305,62 @@ class TimedStages final : public CheckStages {
 };
 long TimedStages::g_checkPeakKb = 0;
 
-// One first check; `wait` keeps the one-second pause after the service exchange.
+// The programs and settings a check of the world runs with.
+struct CheckSetting {
+  explicit CheckSetting(World& world) : root(world.NewRunFolder()), paths(root) {
+    adapters.adapters.push_back({"eth0", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
+    Platform settingsOnly;  // the rule file is fetched from the stored service address
+    settingsOnly.settingStore = &store;
+    ScopedPlatform scope(settingsOnly);
+    settings::WriteText(settings::kServiceUrl, Utf8ToUtf16(world.baseUrl()));
+  }
+  fs::path root;
+  FakeAppPaths paths;
+  MemorySettingStore store;
+  FakeLogonTasks tasks;
+  FakeAdapters adapters;
+};
+
+// One check as the command line runs it (`wait`: as a window does, holding 99 % for a second).
+void RunOneCheck(World& world, CheckSetting& setting, bool wait, bool timeStages) {
+  std::string error;
+  auto machine = WineMachine::Open(world.prefix(), error);
+  Platform base;
+  base.clock = &SystemClock();
+  base.paths = &setting.paths;
+  base.settingStore = &setting.store;
+  base.logonTasks = &setting.tasks;
+  base.adapters = &setting.adapters;
+  base.http = &NativeHttp();
+  ScopedPlatform scope(machine->Services(base));
+  CheckRunOptions options;
+  options.holdFullProgress = wait;
+  if (timeStages)
+    RunCheck([] { return std::make_unique<TimedStages>(SystemCheckStagesFactory()()); }, options);
+  else
+    RunCheck(SystemCheckStagesFactory(), options);
+}
+
+// A first check (a fresh data folder: the rule file and the catalogue are downloaded), or with
+// `again` a later one: the catalogue of the same version is on disk and only read. `wait` keeps
+// the one-second hold at 99 %.
 void BM_Check(benchmark::State& state) {
   World& world = World::Get();
   const bool wait = state.range(0) != 0;
+  const bool again = state.range(1) != 0;
   double peakMb = 0, beforeMb = 0;
   Text total, stable, beta;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path run = world.NewRunFolder();
-    FakeAppPaths paths(run);
-    MemorySettingStore store;
-    FakeLogonTasks tasks;
-    FakeAdapters adapters;
-    adapters.adapters.push_back({"eth0", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
-    {  // the rule file is fetched from the stored service address
-      Platform settingsOnly;
-      settingsOnly.settingStore = &store;
-      ScopedPlatform scope(settingsOnly);
-      settings::WriteText(settings::kServiceUrl, Utf8ToUtf16(world.baseUrl()));
-    }
-    ClearLists();
+    CheckSetting setting(world);
+    if (again) RunOneCheck(world, setting, false, false);
+    ClearLists();  // as a new process has them
     beforeMb = static_cast<double>(StatusKb("VmRSS")) / 1024.0;
     TimedStages::g_checkPeakKb = 0;
     ResetPeak();
     state.ResumeTiming();
 
-    std::string error;
-    auto machine = WineMachine::Open(world.prefix(), error);
-    Platform base;
-    base.clock = &SystemClock();
-    base.paths = &paths;
-    base.settingStore = &store;
-    base.logonTasks = &tasks;
-    base.adapters = &adapters;
-    base.http = &NativeHttp();
-    {
-      ScopedPlatform scope(machine->Services(base));
-      CheckRunOptions options;
-      options.holdFullProgress = wait;  // a window's choice; the command line does not wait
-      RunCheck([] { return std::make_unique<TimedStages>(SystemCheckStagesFactory()()); }, options);
-    }
+    RunOneCheck(world, setting, wait, !wait && !again);
 
     state.PauseTiming();
     peakMb = std::max(peakMb, static_cast<double>(std::max(StatusKb("VmHWM"), TimedStages::g_checkPeakKb)) / 1024.0);
@@ -355,7 +370,7 @@ void BM_Check(benchmark::State& state) {
     beta = summary.BetaCount;
     if (summary.ResultsUrl.empty()) state.SkipWithError("the check ended without a results address");
     std::error_code ec;
-    fs::remove_all(run, ec);
+    fs::remove_all(setting.root, ec);
     state.ResumeTiming();
   }
   ClearLists();
@@ -462,18 +477,21 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintTable() const {
-    const double check = Ms("BM_Check/wait:0"), withWait = Ms("BM_Check/wait:1"), machine = Ms("BM_FloorReadMachine"),
+    const double check = Ms("BM_Check/wait:0/again:0"), later = Ms("BM_Check/wait:0/again:1"),
+                 withWait = Ms("BM_Check/wait:1/again:0"), machine = Ms("BM_FloorReadMachine"),
                  parse = Ms("BM_FloorParseCatalogue"), transfer = Ms("BM_FloorTransfer"), load = Ms("BM_CatalogueLoad");
     const double floors = machine + parse + transfer;
     std::printf("\n%-40s %10s %10s %7s\n", "piece", "ours (ms)", "floor (ms)", "ratio");
-    Row("whole check (no wait at 99 %)", check, floors);
-    if (withWait > 0) Row("whole check (1000 ms wait at 99 %)", withWait, floors);
+    Row("first check (no wait at 99 %)", check, floors);
+    if (withWait > 0) Row("first check (1000 ms wait at 99 %)", withWait, floors);
+    Row("later check, catalogue on disk", later, machine + parse);
     Row("catalogue load vs bare pugixml parse", load, parse);
     std::printf("floors: read machine %.1f ms, parse catalogue %.1f ms, transfer %.1f ms\n", machine, parse, transfer);
-    std::printf("check peak memory %.1f MB (resident before %.1f MB); catalogue load peak %.1f MB\n",
-                Counter("BM_Check/wait:0 peak_mb"), Counter("BM_Check/wait:0 rss_before_mb"),
-                Counter("BM_CatalogueLoad peak_mb"));
-    std::printf("\n%-22s %10s %10s\n", "stage", "ms/check", "peak MB");
+    std::printf("peak memory: first check %.1f MB (resident before %.1f MB), later check %.1f MB, catalogue load "
+                "%.1f MB\n",
+                Counter("BM_Check/wait:0/again:0 peak_mb"), Counter("BM_Check/wait:0/again:0 rss_before_mb"),
+                Counter("BM_Check/wait:0/again:1 peak_mb"), Counter("BM_CatalogueLoad peak_mb"));
+    std::printf("\n%-22s %10s %10s\n", "stage (first check)", "ms/check", "peak MB");
     for (const auto& [stage, cost] : g_stages)
       std::printf("%-22s %10.1f %10.1f\n", stage.c_str(), cost.ms / (cost.runs ? cost.runs : 1), cost.peakMb);
   }
@@ -517,11 +535,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
   const int n = g_size.iterations;
-  benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgName("wait")->Arg(0)->Iterations(n)->UseRealTime()
-      ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgNames({"wait", "again"})->Args({0, 0})->Args({0, 1})
+      ->Iterations(n)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
   if (!smoke)
-    benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgName("wait")->Arg(1)->Iterations(1)->UseRealTime()
-        ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Check", BM_Check)->ArgNames({"wait", "again"})->Args({1, 0})->Iterations(1)
+        ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CatalogueLoad", BM_CatalogueLoad)->Iterations(n * 2)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_FloorReadMachine", BM_FloorReadMachine)->Iterations(n)->UseRealTime()
       ->Unit(benchmark::kMillisecond);
