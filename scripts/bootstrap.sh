@@ -12,6 +12,7 @@ packages=(
   libpugixml-dev gsoap libgsoap-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   libnotify-bin dpkg-dev
+  nsis help2man lintian
   chromium nodejs
 )
 

@@ -4,6 +4,7 @@
 
 #include "platform/adapters.h"
 #include "platform/app_paths.h"
+#include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/executables.h"
 #include "platform/http.h"
@@ -28,6 +29,7 @@ struct Platform {
   LogonTasks* logonTasks = nullptr;
   NetworkAdapters* adapters = nullptr;
   WindowMessenger* windows = nullptr;  // none: no message is delivered
+  Browser* browser = nullptr;          // none: no address is opened
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -3,6 +3,7 @@
 
 #include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
@@ -29,12 +30,14 @@ class FakePlatform {
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
   FakeWindowMessenger windows;
+  FakeBrowser browser;
 
  private:
   Platform Bundle() {
     return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
                     .executables = &executables, .os = &os, .settingStore = &settingStore,
-                    .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows};
+                    .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows,
+                    .browser = &browser};
   }
   ScopedPlatform scope_;
 };
