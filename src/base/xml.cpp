@@ -1,5 +1,7 @@
 #include "base/xml.h"
 
+#include <optional>
+
 #include <pugixml.hpp>
 
 #include "base/files.h"
@@ -78,6 +80,13 @@ ElementRange Element::Children() const {
 Element Element::Child(TextView name) const {
   if (!node_) return {};
   return Element(NodeOf(node_).child(ToUtf8(name).c_str()).internal_object());
+}
+
+std::optional<Text> Element::Attribute(TextView name) const {
+  if (!node_) return std::nullopt;
+  const pugi::xml_attribute attribute = NodeOf(node_).attribute(ToUtf8(name).c_str());
+  if (!attribute) return std::nullopt;
+  return Utf8ToUtf16(attribute.value());
 }
 
 Element Element::AppendChild(TextView name) {
