@@ -30,6 +30,16 @@ bool IsCharacterData(const pugi::xml_node& node) {
 
 std::string ToUtf8(TextView text) { return Utf16ToUtf8(text); }
 
+// Character data as XML 1.0 allows it: the control characters other than tab, line feed and
+// carriage return, U+FFFE and U+FFFF become U+FFFD (unpaired surrogates do in the UTF-8
+// conversion). A reference such as "&#1;" would make the whole file unreadable.
+std::string CharacterData(TextView text) {
+  Text allowed(text);
+  for (char16_t& c : allowed)
+    if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
+  return Utf16ToUtf8(allowed);
+}
+
 }  // namespace
 
 Element ElementRange::iterator::operator*() const { return Element(node_); }
@@ -106,7 +116,7 @@ void Element::SetText(TextView text) {
   while (self.first_child()) self.remove_child(self.first_child());
   if (*self.value()) self.text().set("");  // a text the parser kept in the element itself
   if (text.empty()) return;
-  const std::string bytes = ToUtf8(text);
+  const std::string bytes = CharacterData(text);
   self.append_child(pugi::node_pcdata).set_value(bytes.data(), bytes.size());
 }
 

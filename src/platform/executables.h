@@ -36,6 +36,12 @@ class VersionResource {
   virtual std::optional<Text> QueryText(TextView subBlock) = 0;
 };
 
+// What one look at an executable tells: its type and its version information.
+struct ExecutableFacts {
+  std::optional<std::uint32_t> binaryType;
+  std::unique_ptr<VersionResource> version;
+};
+
 class Executables {
  public:
   virtual ~Executables() = default;
@@ -47,6 +53,9 @@ class Executables {
   // The target path of a shortcut (".lnk") file as the shell reports it; empty when the
   // shortcut has no file target, is malformed or cannot be read.
   virtual Text GetShortcutsTargetPath(TextView shortcutPath) = 0;
+  // The type and the version information together; a backend that reads the file itself opens
+  // it once for both. The default asks the two queries.
+  virtual ExecutableFacts Inspect(TextView path) { return {QueryBinaryType(path), LoadVersionInfo(path)}; }
 };
 
 }  // namespace vq
