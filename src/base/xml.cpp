@@ -149,6 +149,10 @@ bool Document::Parse(std::string_view bytes) {
 bool Document::ParseInPlace(std::string bytes) {
   impl_->doc.reset();
   impl_->buffer = std::move(bytes);
+  // The in-place parser takes the buffer's last character for its end mark; without a NUL of our
+  // own a document cut off after "<" fails here but reads with Parse. Two bytes, so a UTF-16
+  // buffer stays whole code units.
+  impl_->buffer.append(2, '\0');
   return Accept(impl_->doc.load_buffer_inplace(impl_->buffer.data(), impl_->buffer.size(), kParseOptions,
                                                pugi::encoding_auto));
 }

@@ -51,6 +51,22 @@ TEST(XmlTest, ReadsEveryAcceptedEncoding) {
   }
 }
 
+// Parsing in place and parsing a copy agree, also on a document cut off right after a "<".
+TEST(XmlTest, InPlaceAndCopiedParsesAgreeOnACutOffDocument) {
+  for (const std::string& bytes : {std::string("<r><a>1</a><b>2<"), std::string("<r><a>1</a><b>2</b></r>"),
+                                  std::string("<r><a>1</a><")}) {
+    Document copied, inPlace;
+    const bool a = copied.Parse(bytes), b = inPlace.ParseInPlace(bytes);
+    EXPECT_EQ(a, b) << bytes;
+    if (a && b) {
+      int n = 0, m = 0;
+      for ([[maybe_unused]] const Element e : copied.Root().Children()) ++n;
+      for ([[maybe_unused]] const Element e : inPlace.Root().Children()) ++m;
+      EXPECT_EQ(n, m) << bytes;
+    }
+  }
+}
+
 TEST(XmlTest, ChildrenAreElementsInDocumentOrder) {
   Document doc;
   ASSERT_TRUE(doc.Parse("<?xml version=\"1.0\"?>\n<!-- top -->\n<r>\n  <b/>\n  <!-- c -->\n  <?pi x?>\n  text\n"

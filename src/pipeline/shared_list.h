@@ -26,6 +26,12 @@ class SharedList {
     ++generation_;
   }
   // Replaces the contents whole (a reader that rebuilds the list from a file).
+  // Moves the contents out, leaving the list empty.
+  std::vector<T> Take() {
+    MutexLock lock(mutex_);
+    ++generation_;
+    return std::exchange(items_, {});
+  }
   void Assign(std::vector<T> items) {
     MutexLock lock(mutex_);
     items_ = std::move(items);
