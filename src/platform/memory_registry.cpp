@@ -3,11 +3,36 @@
 #include <vector>
 
 namespace vq {
+namespace {
+
+// `text` lower-cased into `buffer`, which is reused from call to call.
+TextView Fold(TextView text, Text& buffer) {
+  buffer.assign(text);
+  for (char16_t& c : buffer) c = ToLowerChar(c);
+  return buffer;
+}
+
+// The number of names in a key path: empty parts between backslashes do not count.
+std::size_t KeyDepth(TextView path) {
+  std::size_t depth = 0;
+  bool inName = false;
+  for (char16_t c : path) {
+    if (c == u'\\') {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
+
+}  // namespace
 
 struct MemoryRegistry::Node {
   Text name;  // as first written
-  std::map<Text, std::unique_ptr<Node>> children;         // by lower-cased name
-  std::map<Text, std::pair<Text, RegValue>> values;       // lower-cased name -> (name, value)
+  std::map<Text, std::unique_ptr<Node>, std::less<>> children;    // by lower-cased name
+  std::map<Text, std::pair<Text, RegValue>, std::less<>> values;  // lower-cased name -> (name, value)
   std::uint64_t generation = 0;                           // changes whenever `children` does
 
   // Deep trees are taken apart in a loop: a destructor that recursed would overflow the stack.
@@ -23,6 +48,20 @@ struct MemoryRegistry::Node {
     }
   }
 };
+
+namespace {
+
+void SetIn(MemoryRegistry::Node& node, TextView folded, TextView name, std::uint32_t type, const std::string& data) {
+  auto it = node.values.find(folded);
+  if (it == node.values.end()) {
+    node.values.emplace(Text(folded), std::pair<Text, RegValue>{Text(name), RegValue{type, data}});
+  } else {
+    it->second.first.assign(name);
+    it->second.second = RegValue{type, data};
+  }
+}
+
+}  // namespace
 
 class MemoryRegistry::Key final : public RegistryKey {
  public:
@@ -48,7 +87,8 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) override {
     std::lock_guard lock(owner_.mutex_);
-    auto it = node_.values.find(ToLower(name));
+    Text folded;
+    auto it = node_.values.find(Fold(name, folded));
     if (it == node_.values.end()) return reg::kFileNotFound;
     if (it->second.second.data.size() > bufferBytes) return reg::kMoreData;
     out = it->second.second;
@@ -57,7 +97,8 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
     std::lock_guard lock(owner_.mutex_);
-    node_.values[ToLower(name)] = {Text(name), RegValue{type, data}};
+    Text folded;
+    SetIn(node_, Fold(name, folded), name, type, data);
     return reg::kSuccess;
   }
 
@@ -69,7 +110,7 @@ class MemoryRegistry::Key final : public RegistryKey {
  private:
   MemoryRegistry& owner_;
   Node& node_;
-  std::map<Text, std::unique_ptr<Node>>::iterator cursor_;
+  std::map<Text, std::unique_ptr<Node>, std::less<>>::iterator cursor_;
   std::uint32_t cursorIndex_ = 0;
   std::uint64_t cursorGeneration_ = 0;
   bool cursorValid_ = false;
@@ -95,11 +136,15 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool
   auto& top = roots_[root];
   if (!top) top = std::make_unique<Node>();
   Node* node = top.get();
-  const auto parts = SplitKeyPath(realPath);
-  if (parts.size() > kMaxKeyDepth) return nullptr;
-  for (const auto& part : parts) {
-    const Text folded = ToLower(part);
-    auto it = node->children.find(folded);
+  if (KeyDepth(realPath) > kMaxKeyDepth) return nullptr;
+  Text folded;  // one buffer for every part
+  for (std::size_t start = 0; start < realPath.size();) {
+    std::size_t end = realPath.find(u'\\', start);
+    if (end == TextView::npos) end = realPath.size();
+    const TextView part = realPath.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    auto it = node->children.find(Fold(part, folded));
     if (it == node->children.end()) {
       if (!create) return nullptr;
       auto child = std::make_unique<Node>();
@@ -145,7 +190,8 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
 
 void MemoryRegistry::Put(RegRoot root, TextView path, TextView name, std::uint32_t type, const std::string& data) {
   std::lock_guard lock(mutex_);
-  if (Node* node = Find(root, path, true)) node->values[ToLower(name)] = {Text(name), RegValue{type, data}};
+  Text folded;
+  if (Node* node = Find(root, path, true)) SetIn(*node, Fold(name, folded), name, type, data);
 }
 
 void MemoryRegistry::PutText(RegRoot root, TextView path, TextView name, TextView text) {

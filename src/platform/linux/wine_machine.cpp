@@ -76,22 +76,26 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     bool ok = false;
     FolderId id;
     std::vector<Listed> entries;
-    // Made on the first lookup by name: most folders of a search are only listed.
+    // Made on the first lookup by name: most folders of a search are only listed, and most
+    // lookups find the name as written.
     mutable std::unordered_map<std::string, std::size_t> exact;
     mutable std::unordered_map<Text, std::size_t> folded;
-    mutable bool indexed = false;
-    void Index() const {
-      if (indexed) return;
-      indexed = true;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        exact.emplace(entries[i].name, i);
-        folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
-      }
-    }
+    mutable bool indexed = false, foldedIndexed = false;
     const Listed* Find(TextView part) const {
-      Index();
-      auto it = exact.find(Utf16ToUtf8(part));
+      if (!indexed) {
+        indexed = true;
+        exact.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(entries[i].name, i);
+      }
+      std::string name;
+      AppendUtf8(name, part);
+      auto it = exact.find(name);
       if (it != exact.end()) return &entries[it->second];
+      if (!foldedIndexed) {
+        foldedIndexed = true;
+        folded.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
+      }
       auto f = folded.find(ToLower(part));
       return f == folded.end() ? nullptr : &entries[f->second];
     }
@@ -154,7 +158,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // The drive's folder and the path's parts below it, "." and ".." resolved as Windows does.
-  bool Split(TextView path, std::string& drive, std::vector<Text>& parts) {
+  // The parts are views into `path`.
+  bool Split(TextView path, std::string& drive, std::vector<TextView>& parts) {
     if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return false;
     const char16_t letter = ToLowerChar(path[0]);
     auto [known, added] = drives_.try_emplace(letter);
@@ -163,13 +168,13 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     if (drive.empty()) return false;
     std::size_t start = 2;
     while (start <= path.size()) {
-      std::size_t end = path.find_first_of(u"\\/", start);
-      if (end == npos) end = path.size();
+      std::size_t end = start;
+      while (end < path.size() && path[end] != u'\\' && path[end] != u'/') ++end;
       const TextView part = path.substr(start, end - start);
       if (part == u"..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != u".") {
-        parts.emplace_back(part);
+        parts.push_back(part);
       }
       start = end + 1;
     }
@@ -180,7 +185,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
-    std::vector<Text> parts;
+    std::vector<TextView> parts;
+    parts.reserve(16);
     if (!Split(path, native, parts)) return {};
     auto [real, added] = realDrives_.try_emplace(native);
     if (added) {
@@ -189,7 +195,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       if (ec) real->second = native;
     }
     native = real->second;
-    for (const Text& part : parts) {
+    for (const TextView part : parts) {
       native.push_back('/');
       AppendUtf8(native, part);
     }
@@ -201,13 +207,18 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   fs::path Resolve(TextView path, bool* found = nullptr) {
     if (found) *found = false;
     std::string native;
-    std::vector<Text> parts;
+    std::vector<TextView> parts;
+    parts.reserve(16);
     if (!Split(path, native, parts)) return {};
     bool present = true;
-    for (const Text& part : parts) {
+    for (const TextView part : parts) {
       const Listed* entry = present ? Listing(native).Find(part) : nullptr;
       present = entry != nullptr;
-      native += "/" + (entry ? entry->name : Utf16ToUtf8(part));
+      native.push_back('/');
+      if (entry)
+        native += entry->name;
+      else
+        AppendUtf8(native, part);
     }
     if (found) *found = present;
     return native;
