@@ -7,6 +7,14 @@
 #include "platform/platform.h"
 
 namespace vq {
+namespace {
+
+void AppendHex4(Text& out, std::uint16_t value) {
+  constexpr char16_t kDigits[] = u"0123456789abcdef";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+}  // namespace
 
 void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count) {
   for (std::size_t n = 0; n < count; ++n) out[n].clear();
@@ -16,12 +24,18 @@ void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, s
     std::uint16_t language = 0, codePage = 0;
     bytes::U16At(*translation, at, language);
     bytes::U16At(*translation, at + 2, codePage);
-    char key[32];
-    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", language, codePage);
-    const Text table = Utf8ToUtf16(key);
+    // "\StringFileInfo\llllcccc\" and the name, built in one buffer for every name.
+    Text query = u"\\StringFileInfo\\";
+    AppendHex4(query, language);
+    AppendHex4(query, codePage);
+    query.push_back(u'\\');
+    const std::size_t table = query.size();
     // Each pair that has the string replaces it: the last one wins.
-    for (std::size_t n = 0; n < count; ++n)
-      if (auto value = info.QueryText(table + Text(names[n]))) out[n] = std::move(*value);
+    for (std::size_t n = 0; n < count; ++n) {
+      query.resize(table);
+      query += names[n];
+      if (auto value = info.QueryText(query)) out[n] = std::move(*value);
+    }
   }
 }
 

@@ -1,9 +1,15 @@
 #include "platform/byte_reader.h"
 
+#include <algorithm>
+
 namespace vq::bytes {
 
 Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, std::uint64_t* end) {
   Text text;
+  // Sized once: the units run to a NUL, the cap or the end of the data.
+  std::uint64_t units = 0;
+  for (std::uint16_t u = 1; units < maxUnits && U16At(data, offset + 2 * units, u) && u != 0;) ++units;
+  text.reserve(static_cast<std::size_t>(units));
   std::uint64_t pos = offset;
   std::uint16_t unit = 0;
   while (text.size() < maxUnits && U16At(data, pos, unit)) {
@@ -27,6 +33,11 @@ char16_t FromWindows1252(unsigned char c) {
 
 Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes) {
   Text text;
+  if (offset < data.size()) {
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(data.size() - offset, maxBytes));
+    const std::size_t nul = data.substr(static_cast<std::size_t>(offset), room).find('\0');
+    text.reserve(nul == std::string_view::npos ? room : nul);
+  }
   for (std::uint64_t pos = offset; pos < data.size() && text.size() < maxBytes; ++pos) {
     const auto c = static_cast<unsigned char>(data[pos]);
     if (c == 0) break;

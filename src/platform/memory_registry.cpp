@@ -120,15 +120,23 @@ MemoryRegistry::MemoryRegistry(bool win64) : win64_(win64) {}
 MemoryRegistry::~MemoryRegistry() = default;
 
 Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access) const {
-  Text p(path);
-  while (!p.empty() && p.front() == u'\\') p.erase(0, 1);
-  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return p;
-  // The 32-bit view of HKLM\Software lives below Software\Wow6432Node.
-  auto parts = SplitKeyPath(p);
-  if (parts.empty() || !EqualsNoCase(parts[0], u"Software")) return p;
-  if (parts.size() > 1 && EqualsNoCase(parts[1], u"Wow6432Node")) return p;
-  Text out = parts[0] + u"\\Wow6432Node";
-  for (std::size_t i = 1; i < parts.size(); ++i) out += u"\\" + parts[i];
+  while (!path.empty() && path.front() == u'\\') path.remove_prefix(1);
+  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return Text(path);
+  // The 32-bit view of HKLM\Software lives below Software\Wow6432Node. Empty names between
+  // backslashes are skipped here as Find skips them.
+  auto next = [&](std::size_t& at) {
+    while (at < path.size() && path[at] == u'\\') ++at;
+    const std::size_t start = at;
+    while (at < path.size() && path[at] != u'\\') ++at;
+    return path.substr(start, at - start);
+  };
+  std::size_t at = 0;
+  if (!EqualsNoCase(next(at), u"Software")) return Text(path);
+  const std::size_t afterFirst = at;
+  if (EqualsNoCase(next(at), u"Wow6432Node")) return Text(path);
+  Text out(path.substr(0, afterFirst));
+  out += u"\\Wow6432Node";
+  out += path.substr(afterFirst);
   return out;
 }
 

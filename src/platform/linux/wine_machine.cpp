@@ -45,7 +45,9 @@ void AppendUtf8(std::string& out, TextView text) {
     out += Utf16ToUtf8(text);
     return;
   }
-  for (char16_t c : text) out.push_back(static_cast<char>(c));
+  std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (char16_t c : text) out[at++] = static_cast<char>(c);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
   // Bytes of a UTF-8 sequence wait in `raw` until an escape, an ASCII character or the end
   // completes them; ASCII never joins a sequence, so it goes straight out.
   std::string raw;
+  if (pos < s.size()) out.reserve(out.size() + (s.size() - pos));
   auto flush = [&] {
     if (raw.empty()) return;
     out += Utf8ToUtf16(raw);
