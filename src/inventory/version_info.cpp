@@ -1,7 +1,5 @@
 #include "inventory/version_info.h"
 
-#include <cstdio>
-
 #include "base/utf.h"
 #include "platform/byte_reader.h"
 #include "platform/platform.h"
@@ -12,6 +10,16 @@ namespace {
 void AppendHex4(Text& out, std::uint16_t value) {
   constexpr char16_t kDigits[] = u"0123456789abcdef";
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+void AppendDecimal(Text& out, std::uint32_t value) {
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n) out.push_back(digits[--n]);
 }
 
 }  // namespace
@@ -50,10 +58,12 @@ Text NumericFileVersionOf(VersionResource& info) {
   std::uint32_t most = 0, least = 0;
   // dwFileVersionMS and dwFileVersionLS follow the signature and the structure version.
   if (!fixed || !bytes::U32At(*fixed, 8, most) || !bytes::U32At(*fixed, 12, least)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(most >> 16), static_cast<int>(most & 0xFFFF),
-                static_cast<int>(least >> 16), static_cast<int>(least & 0xFFFF));
-  return Utf8ToUtf16(text);
+  Text text;
+  for (const std::uint32_t part : {most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF}) {
+    if (!text.empty()) text.push_back(u'.');
+    AppendDecimal(text, part);
+  }
+  return text;
 }
 
 std::optional<int> BitnessOfBinaryType(std::optional<std::uint32_t> type) {

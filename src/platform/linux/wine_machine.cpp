@@ -39,15 +39,13 @@ std::optional<std::uint32_t> RegDword(MemoryRegistry& registry, RegRoot root, Te
 }
 
 void AppendUtf8(std::string& out, TextView text) {
-  bool ascii = true;
-  for (char16_t c : text) ascii = ascii && c < 0x80;
-  if (!ascii) {
-    out += Utf16ToUtf8(text);
-    return;
-  }
+  // ASCII as it comes; from the first other character on, the full conversion.
+  std::size_t i = 0;
+  while (i < text.size() && text[i] < 0x80) ++i;
   std::size_t at = out.size();
-  out.resize(at + text.size());
-  for (char16_t c : text) out[at++] = static_cast<char>(c);
+  out.resize(at + i);
+  for (std::size_t k = 0; k < i; ++k) out[at++] = static_cast<char>(text[k]);
+  if (i < text.size()) out += Utf16ToUtf8(text.substr(i));
 }
 
 }  // namespace
