@@ -52,9 +52,9 @@ struct MemoryRegistry::Node {
 namespace {
 
 void SetIn(MemoryRegistry::Node& node, TextView folded, TextView name, std::uint32_t type, const std::string& data) {
-  auto it = node.values.find(folded);
-  if (it == node.values.end()) {
-    node.values.emplace(Text(folded), std::pair<Text, RegValue>{Text(name), RegValue{type, data}});
+  auto it = node.values.lower_bound(folded);
+  if (it == node.values.end() || it->first != folded) {
+    node.values.emplace_hint(it, Text(folded), std::pair<Text, RegValue>{Text(name), RegValue{type, data}});
   } else {
     it->second.first.assign(name);
     it->second.second = RegValue{type, data};

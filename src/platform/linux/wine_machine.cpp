@@ -110,6 +110,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<char16_t, std::string> drives_;
   std::unordered_map<std::string, std::string> realDrives_;
   std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
+  std::unordered_map<Text, std::string> resolved_;     // Windows paths found in the listings
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
@@ -207,19 +208,36 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   fs::path Resolve(TextView path, bool* found = nullptr) {
     if (found) *found = false;
     std::string native;
-    std::vector<TextView> parts;
-    parts.reserve(16);
-    if (!Split(path, native, parts)) return {};
     bool present = true;
-    for (const TextView part : parts) {
-      const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+    // A folder's entries are resolved one after another: from the folder's own resolution,
+    // a plain last name is one more step.
+    const std::size_t sep = path.find_last_of(u"\\/");
+    const TextView last = sep == TextView::npos ? TextView() : path.substr(sep + 1);
+    auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(Text(path.substr(0, sep)));
+    if (parent != resolved_.end()) {
+      native = parent->second;
+      const Listed* entry = Listing(native).Find(last);
       present = entry != nullptr;
       native.push_back('/');
       if (entry)
         native += entry->name;
       else
-        AppendUtf8(native, part);
+        AppendUtf8(native, last);
+    } else {
+      std::vector<TextView> parts;
+      parts.reserve(16);
+      if (!Split(path, native, parts)) return {};
+      for (const TextView part : parts) {
+        const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+        present = entry != nullptr;
+        native.push_back('/');
+        if (entry)
+          native += entry->name;
+        else
+          AppendUtf8(native, part);
+      }
     }
+    if (present) resolved_.try_emplace(Text(path), native);
     if (found) *found = present;
     return native;
   }
