@@ -140,16 +140,12 @@ Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access)
   return out;
 }
 
-MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool create) {
-  auto& top = roots_[root];
-  if (!top) top = std::make_unique<Node>();
-  Node* node = top.get();
-  if (KeyDepth(realPath) > kMaxKeyDepth) return nullptr;
-  Text folded;  // one buffer for every part
-  for (std::size_t start = 0; start < realPath.size();) {
-    std::size_t end = realPath.find(u'\\', start);
-    if (end == TextView::npos) end = realPath.size();
-    const TextView part = realPath.substr(start, end - start);
+MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool create, Text& folded) {
+  Node* node = &from;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(u'\\', start);
+    if (end == TextView::npos) end = path.size();
+    const TextView part = path.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
     auto it = node->children.find(Fold(part, folded));
@@ -163,6 +159,27 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool
     node = it->second.get();
   }
   return node;
+}
+
+MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool create) {
+  auto& top = roots_[root];
+  if (!top) top = std::make_unique<Node>();
+  if (KeyDepth(realPath) > kMaxKeyDepth) return nullptr;
+  // Keys are mostly asked in runs below one parent (a registry file's keys, a walk over
+  // subkeys): the last parent found is kept, and a key below it is one step from there.
+  const std::size_t slash = realPath.rfind(u'\\');
+  const TextView parentPath = slash == TextView::npos ? TextView() : realPath.substr(0, slash);
+  const TextView last = slash == TextView::npos ? realPath : realPath.substr(slash + 1);
+  Text folded;  // one buffer for every name
+  Node* parent = lastParent_;
+  if (!parent || lastRoot_ != root || parentPath != lastParentPath_) {
+    parent = Walk(*top, parentPath, create, folded);
+    if (!parent) return nullptr;
+    lastParent_ = parent;
+    lastRoot_ = root;
+    lastParentPath_.assign(parentPath);
+  }
+  return Walk(*parent, last, create, folded);
 }
 
 std::unique_ptr<RegistryKey> MemoryRegistry::OpenKey(RegRoot root, TextView path, std::uint32_t access,
@@ -191,6 +208,7 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent += (i ? u"\\" : u"") + parts[i];
   Node* node = Find(root, parent, false);
   if (!node) return reg::kFileNotFound;
+  lastParent_ = nullptr;  // it may be the deleted key or below it
   if (!node->children.erase(ToLower(parts.back()))) return reg::kFileNotFound;
   ++node->generation;
   return reg::kSuccess;
