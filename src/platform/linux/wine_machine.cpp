@@ -205,7 +205,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // The native path of a Windows path through the folder listings, and whether its last part
   // was found there.
-  fs::path Resolve(TextView path, bool* found = nullptr) {
+  std::string Resolve(TextView path, bool* found = nullptr) {
     if (found) *found = false;
     std::string native;
     bool present = true;
@@ -242,7 +242,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     return native;
   }
 
-  fs::path NativePath(TextView path) { return Resolve(path); }
+  // As a string: a path object would split itself into parts for nothing.
+  std::string NativePath(TextView path) { return Resolve(path); }
 
   const std::string& RealRoot(const std::string& native) {
     auto [it, added] = realRoots_.try_emplace(native);
@@ -318,7 +319,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) override {
-    const NativeFolder& listed = Listing(NativePath(folder).string());
+    const NativeFolder& listed = Listing(NativePath(folder));
     if (!listed.ok) return false;
     entries.clear();
     for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
@@ -327,7 +328,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
     listing = {};
-    const std::string native = NativePath(folder).string();
+    const std::string native = NativePath(folder);
     const NativeFolder& listed = Listing(native);
     if (!listed.ok) return false;
     listing.id = listed.id;
@@ -336,7 +337,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       return true;
     }
     auto [known, added] = searchTrees_.try_emplace(Text(root));
-    if (added) known->second = RealRoot(NativePath(root).string());
+    if (added) known->second = RealRoot(NativePath(root));
     const std::string& tree = known->second;
     for (const Listed& e : listed.entries) {
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
@@ -352,7 +353,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
   std::string Find(TextView path) override {
     bool found = false;
-    std::string native = Resolve(path, &found).string();
+    std::string native = Resolve(path, &found);
     return found ? native : std::string();
   }
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
