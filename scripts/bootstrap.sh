@@ -14,6 +14,7 @@ packages=(
   libnotify-bin dpkg-dev liblnk-utils
   nsis help2man lintian
   chromium nodejs
+  xvfb xauth fonts-wine fonts-wqy-microhei
 )
 
 missing=()

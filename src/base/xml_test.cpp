@@ -40,10 +40,14 @@ TEST(XmlTest, ReadsEveryAcceptedEncoding) {
       {"UTF-16 BE with BOM", Utf16Bytes(source, true)},
   };
   for (const Case& c : cases) {
-    Document doc;
-    ASSERT_TRUE(doc.Parse(c.bytes)) << c.what << ": " << doc.Error();
-    EXPECT_EQ(doc.Root().Name(), u"Velquist") << c.what;
-    EXPECT_EQ(doc.Root().Child(u"presion").Child(u"Name").GetText(), U("Ärger € 日本")) << c.what;
+    Document copied, inPlace;
+    ASSERT_TRUE(copied.Parse(c.bytes)) << c.what << ": " << copied.Error();
+    ASSERT_TRUE(inPlace.ParseInPlace(c.bytes)) << c.what << ": " << inPlace.Error();
+    for (const Document* doc : {&copied, &inPlace}) {
+      EXPECT_EQ(doc->Root().Name(), u"Velquist") << c.what;
+      EXPECT_TRUE(doc->Root().NameIs("Velquist")) << c.what;
+      EXPECT_EQ(doc->Root().Child(u"presion").Child(u"Name").GetText(), U("Ärger € 日本")) << c.what;
+    }
   }
 }
 
@@ -142,6 +146,19 @@ TEST(XmlTest, SavedDocumentsAreByteStableAndReadBack) {
   EXPECT_EQ(entry.Child(u"Space").GetText(), u" ");
   ASSERT_TRUE(doc.Save(dir / "c.xml"));
   EXPECT_EQ(ReadFileBytes(dir / "a.xml"), ReadFileBytes(dir / "c.xml"));
+}
+
+// What the parser keeps in an element itself (its first text) is read, replaced and written
+// like any other text.
+TEST(XmlTest, ParsedTextIsChangedAndWrittenBack) {
+  Document doc;
+  ASSERT_TRUE(doc.ParseInPlace("<r><a>x<b>y</b>w</a><c>old</c><d>keep</d></r>"));
+  EXPECT_EQ(doc.Serialize(), "<r><a>x<b>y</b>w</a><c>old</c><d>keep</d></r>");
+  doc.Root().Child(u"a").SetText(u"z");
+  doc.Root().Child(u"c").SetText(u"");
+  EXPECT_EQ(doc.Root().Child(u"a").GetText(), u"z");
+  EXPECT_EQ(doc.Root().Child(u"c").GetText(), u"");
+  EXPECT_EQ(doc.Serialize(), "<r><a>z</a><c></c><d>keep</d></r>");
 }
 
 TEST(XmlTest, CharactersXmlForbidsAreWrittenAsReplacementCharacters) {

@@ -101,21 +101,24 @@ bool IsRuleFile(const std::string& body) {
   return !IniFile::Parse(body).SectionNames(8449).empty();
 }
 
-void SaveDownloadedRuleFile(const std::string& body) {
-  if (!IsRuleFile(body)) return;
-  const auto path = RuleFilePath();
-  if (!path.empty() && WriteFileAtomically(path, body)) return;
+void ShowRuleFileNotice(const Text& message) {
   std::function<void(const Text&)> notice;
   {
     std::lock_guard lock(State().mutex);
     notice = State().notice;
   }
-  const Text message = u"Cannot save the rule file \"" + PathText(path) + u"\".";
   if (notice) {
     notice(message);
   } else {
     DefaultNotice(message);
   }
+}
+
+void SaveDownloadedRuleFile(const std::string& body) {
+  if (!IsRuleFile(body)) return;
+  const auto path = RuleFilePath();
+  if (!path.empty() && WriteFileAtomically(path, body)) return;
+  ShowRuleFileNotice(u"Cannot save the rule file \"" + PathText(path) + u"\".");
 }
 
 bool FileExists(const std::filesystem::path& path) {
@@ -126,15 +129,15 @@ bool FileExists(const std::filesystem::path& path) {
 }  // namespace
 
 RuleSet::RuleSet(std::vector<RuleSection> sections) : sections_(std::move(sections)) {
-  lowerNames_.reserve(sections_.size());
-  for (const RuleSection& r : sections_) lowerNames_.push_back(ToLower(r.sectionName));
+  std::vector<Text> lowerNames;
+  lowerNames.reserve(sections_.size());
+  for (const RuleSection& r : sections_) lowerNames.push_back(ToLower(r.sectionName));
+  names_ = OccurrenceIndex(std::move(lowerNames));
 }
 
 const RuleSection* RuleSet::FirstOccurringIn(TextView lowerText) const {
-  const edit::PairFilter filter(lowerText);
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (filter.MayOccur(lowerNames_[i]) && lowerText.find(lowerNames_[i]) != TextView::npos) return &sections_[i];
-  return nullptr;
+  const std::size_t first = names_.FirstIn(lowerText);
+  return first == OccurrenceIndex::kNone ? nullptr : &sections_[first];
 }
 
 void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text) {
@@ -212,7 +215,12 @@ void LoadRuleFile() {
     FetchUrl(answer.size() > 4 ? TextView(answer).substr(4) : TextView(), FetchMode::Ini);
 
   if (!FileExists(path)) return;
-  if (auto rules = ReadRuleFile(path)) ReplaceRuleSet(std::move(*rules));
+  if (auto rules = ReadRuleFile(path)) {
+    ReplaceRuleSet(std::move(*rules));
+  } else {
+    // Unreadable, or past the reader's limits: the rules of the last good file stay.
+    ShowRuleFileNotice(u"Cannot read the rule file \"" + PathText(path) + u"\".");
+  }
 }
 
 void SetRuleFileNotice(std::function<void(const Text& message)> notice) {

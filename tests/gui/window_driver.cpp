@@ -1,0 +1,255 @@
+// Drives the main window of a running Vel Quist.exe from outside, as a user would, for the
+// real-window test and the screenshots: finds it by its title, reads its controls, presses its
+// buttons, waits for texts, saves pictures of it, and reads what the program stored.
+//
+//   window_driver.exe --title TITLE STEP...
+//   window_driver.exe --catalog LANG_DIR --title-id 4000006 STEP...   (the title in the chosen language)
+//
+// Steps (run in order; the first that fails ends the program with status 1):
+//   wait-window MS            the window exists and is visible
+//   wait-window-hidden MS     the window exists and is hidden
+//   click ID                  presses button ID
+//   mouse-click ID            clicks the middle of control ID with the mouse (links)
+//   wait-text ID TEXT MS      control ID's text contains TEXT
+//   wait-shown ID MS / wait-hidden ID MS
+//   wait-change ID MS         control ID's text changes from what it is now
+//   expect-text ID TEXT       control ID's text is exactly TEXT
+//   expect-shown ID / expect-hidden ID
+//   expect-store NAME VALUE   the "\\Velquist" value NAME reads VALUE (numbers in decimal)
+//   expect-store-prefix NAME VALUE   ... starts with VALUE
+//   print ID                  writes the control's text and visibility
+//   shot FILE                 saves a PNG picture of the window
+//   send MESSAGE              sends the window a message (wParam and lParam 0)
+//   close                     closes the window by its caption button
+//   wait-gone MS              the window has gone
+//   sleep MS
+//   set-store NAME VALUE      stores a "\\Velquist" text value (before a start)
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <filesystem>
+
+#include "base/utf.h"
+#include "outside/string_catalog.h"
+#include "platform/platform.h"
+#include "platform/setting_store.h"
+#include "settings/settings_keys.h"
+
+namespace {
+
+std::wstring g_title;
+
+HWND MainWindow() { return FindWindowW(nullptr, g_title.c_str()); }
+
+std::wstring TextOf(HWND window) {
+  std::vector<wchar_t> buffer(4096);
+  const int n = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+  return std::wstring(buffer.data(), n > 0 ? n : 0);
+}
+
+std::string Narrow(const std::wstring& text) {
+  return vq::Utf16ToUtf8(vq::TextView(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+std::wstring Wide(const char* utf8) {
+  const vq::Text t = vq::Utf8ToUtf16(utf8);
+  return std::wstring(t.begin(), t.end());
+}
+
+template <typename Done>
+bool WaitFor(int ms, Done done) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (static_cast<int>(GetTickCount() - start) > ms) return false;
+    Sleep(50);
+  }
+}
+
+HWND Control(int id) {
+  HWND window = MainWindow();
+  return window ? GetDlgItem(window, id) : nullptr;
+}
+
+bool Shown(int id) {
+  HWND c = Control(id);
+  return c && IsWindowVisible(c);
+}
+
+bool SavePng(HWND window, const wchar_t* file) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  bool saved = false;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == Gdiplus::Ok) {
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    saved = Gdiplus::DllExports::GdipSaveImageToFile(image, file, &png, nullptr) == Gdiplus::Ok;
+    Gdiplus::DllExports::GdipDisposeImage(image);
+  }
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return saved;
+}
+
+vq::Text StoredText(const char* name) {
+  const vq::Text n = vq::Utf8ToUtf16(name);
+  for (const auto* known : {&vq::settings::kNeedUpdateCount, &vq::settings::kNeedUpdateBetaCount,
+                            &vq::settings::kIsFirst, &vq::settings::kVelquistUrl, &vq::settings::kNeedUpdateTime}) {
+    if (known->name != n) continue;
+    if (known->type == vq::settings::ValueType::Text) return vq::settings::ReadText(*known).value_or(u"(missing)");
+    if (known->type == vq::settings::ValueType::Number64) {
+      auto v = vq::settings::ReadNumber64(*known);
+      return v ? vq::ToText(static_cast<long long>(*v)) : u"(missing)";
+    }
+    auto v = vq::settings::ReadNumber32(*known);
+    return v ? vq::ToText(*v) : u"(missing)";
+  }
+  return u"(unknown value)";
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "window_driver: %s\n", what.c_str());
+  if (HWND window = MainWindow()) {
+    for (int id : {1005, 1008, 1000, 1001, 1046, 1014}) {
+      HWND c = GetDlgItem(window, id);
+      std::fprintf(stderr, "  %d %s \"%s\"\n", id, c && IsWindowVisible(c) ? "shown " : "hidden", Narrow(TextOf(c)).c_str());
+    }
+  } else {
+    std::fprintf(stderr, "  (no window titled \"%s\")\n", Narrow(g_title).c_str());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vq::Platform platform;
+  platform.settingStore = &vq::NativeSettingStore();
+  platform.clock = &vq::SystemClock();
+  vq::InstallPlatform(platform);
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  auto next = [&]() -> std::string { return i < args.size() ? args[i++] : std::string(); };
+  while (i < args.size()) {
+    const std::string step = next();
+    if (step == "--title") {
+      g_title = Wide(next().c_str());
+    } else if (step == "--catalog") {
+      if (!vq::LoadCatalog(std::filesystem::path(Wide(next().c_str())))) return Fail("no catalog there");
+    } else if (step == "--title-id") {
+      const vq::Text title = vq::GetText(vq::Utf8ToUtf16(next()));
+      g_title.assign(title.begin(), title.end());
+    } else if (step == "wait-window") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
+      Sleep(300);  // let it paint
+    } else if (step == "wait-window-hidden") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() && !IsWindowVisible(MainWindow()); })) return Fail("the window is not hidden");
+    } else if (step == "click") {
+      const int id = std::stoi(next());
+      HWND c = Control(id);
+      if (!c) return Fail("no control " + std::to_string(id));
+      PostMessageW(MainWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
+      Sleep(100);
+    } else if (step == "mouse-click") {
+      const int id = std::stoi(next());
+      HWND c = Control(id);
+      if (!c || !IsWindowVisible(c)) return Fail("no visible control " + std::to_string(id));
+      SendMessageW(MainWindow(), WM_SYSCOMMAND, 19, 0);  // in front, so the click lands on it
+      RECT r;
+      GetWindowRect(c, &r);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(100);
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_MOUSE;
+      input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, input, sizeof(INPUT));
+      Sleep(300);
+    } else if (step == "wait-text") {
+      const int id = std::stoi(next());
+      const std::wstring text = Wide(next().c_str());
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [&] { return TextOf(Control(id)).find(text) != std::wstring::npos; }))
+        return Fail("control " + std::to_string(id) + " never showed \"" + Narrow(text) + "\"");
+    } else if (step == "wait-shown" || step == "wait-hidden") {
+      const int id = std::stoi(next());
+      const int ms = std::stoi(next());
+      const bool want = step == "wait-shown";
+      if (!WaitFor(ms, [&] { return Shown(id) == want; })) return Fail(step + " " + std::to_string(id) + " timed out");
+      Sleep(200);
+    } else if (step == "wait-change") {
+      const int id = std::stoi(next());
+      const int ms = std::stoi(next());
+      const std::wstring before = TextOf(Control(id));
+      if (!WaitFor(ms, [&] { return TextOf(Control(id)) != before; }))
+        return Fail("control " + std::to_string(id) + " kept \"" + Narrow(before) + "\"");
+    } else if (step == "expect-text") {
+      const int id = std::stoi(next());
+      const std::wstring text = Wide(next().c_str());
+      if (TextOf(Control(id)) != text)
+        return Fail("control " + std::to_string(id) + " reads \"" + Narrow(TextOf(Control(id))) + "\", not \"" +
+                    Narrow(text) + "\"");
+    } else if (step == "expect-shown" || step == "expect-hidden") {
+      const int id = std::stoi(next());
+      if (Shown(id) != (step == "expect-shown")) return Fail(step + " " + std::to_string(id));
+    } else if (step == "expect-store" || step == "expect-store-prefix") {
+      const std::string name = next();
+      const vq::Text want = vq::Utf8ToUtf16(next());
+      const vq::Text got = StoredText(name.c_str());
+      const bool ok = step == "expect-store" ? got == want : got.compare(0, want.size(), want) == 0;
+      if (!ok) return Fail("stored " + name + " is \"" + vq::Utf16ToUtf8(got) + "\", not \"" + vq::Utf16ToUtf8(want) + "\"");
+    } else if (step == "set-store") {
+      const std::string name = next();
+      const vq::Text value = vq::Utf8ToUtf16(next());
+      if (name == "ServiceUrl") vq::settings::WriteText(vq::settings::kServiceUrl, value);
+      else if (name == "IsExit") vq::settings::WriteText(vq::settings::kIsExit, value);
+      else return Fail("cannot store " + name);
+    } else if (step == "print") {
+      const int id = std::stoi(next());
+      std::printf("%d %s \"%s\"\n", id, Shown(id) ? "shown" : "hidden", Narrow(TextOf(id ? Control(id) : MainWindow())).c_str());
+    } else if (step == "shot") {
+      const std::string file = next();
+      HWND window = MainWindow();
+      if (!window) return Fail("no window to picture");
+      // The program's own show-and-activate command, so the caption is drawn active.
+      SendMessageW(window, WM_SYSCOMMAND, 19, 0);
+      Sleep(150);
+      if (!SavePng(window, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
+    } else if (step == "send") {
+      const UINT message = static_cast<UINT>(std::stoul(next()));
+      if (!MainWindow()) return Fail("no window");
+      SendMessageW(MainWindow(), message, 0, 0);
+    } else if (step == "close") {
+      if (!MainWindow()) return Fail("no window");
+      PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+    } else if (step == "wait-gone") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() == nullptr; })) return Fail("the window stayed");
+    } else if (step == "sleep") {
+      Sleep(static_cast<DWORD>(std::stoi(next())));
+    } else {
+      return Fail("unknown step " + step);
+    }
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return 0;
+}
