@@ -6,6 +6,7 @@
 #include <future>
 
 #include "pipeline/check_gate.h"
+#include "service/customisation_poller.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
@@ -216,6 +217,41 @@ TEST_F(CheckEngineTest, ACheckWaitsForTheDataFolderLockAndCanBeCancelledThere) {
   engine->Cancel();
   ASSERT_TRUE(engine->Wait(5000));
   EXPECT_TRUE(engine->LastOutcome()->cancelled);
+}
+
+// A timer whose periods pass at once, until it is cancelled.
+class QuickTimer final : public PollerTimer {
+ public:
+  bool Wait(int) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !cancelled_;
+  }
+  void Cancel() override { cancelled_ = true; }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
+
+// The customisation poller changes the results and hidden versions from its own thread while
+// checks run and between them (the thread sanitizer build runs this).
+TEST_F(CheckEngineTest, ThePollerChangesTheListsDuringAndBetweenChecks) {
+  std::atomic<int> polls{0};
+  CustomisationPoller poller([] { return std::make_unique<QuickTimer>(); },
+                             [&polls](bool&) {
+                               HideList().Modify([](HiddenVersionEntry& e) { e.StabSet = HideThisVersion; });
+                               ResultList().Modify([](UpdateResult& r) { r.State = HideThisVersion; });
+                               ++polls;
+                             });
+  poller.Start();
+  auto engine = MakeEngine();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(engine->Start(events), CheckEngine::StartResult::Started);
+    ASSERT_TRUE(engine->Wait(5000));
+  }
+  while (polls < 3) std::this_thread::yield();
+  EXPECT_TRUE(poller.Stop(-1));
+  EXPECT_EQ(events.finished.size(), 3u);
+  EXPECT_EQ(ResultList().Size(), 1u);
 }
 
 TEST(RequestPurpose, NamesTheEndpoint) {
