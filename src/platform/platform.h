@@ -11,6 +11,7 @@
 #include "platform/machine_files.h"
 #include "platform/main_window.h"
 #include "platform/os_info.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/setting_store.h"
 
@@ -28,6 +29,7 @@ struct Platform {
   LogonTasks* logonTasks = nullptr;
   NetworkAdapters* adapters = nullptr;
   WindowMessenger* windows = nullptr;  // none: no message is delivered
+  Processes* processes = nullptr;      // none: no snapshot, an empty command line
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

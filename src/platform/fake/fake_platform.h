@@ -7,6 +7,7 @@
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
 #include "platform/fake/fake_machine.h"
+#include "platform/fake/fake_processes.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/memory_registry.h"
 #include "platform/memory_setting_store.h"
@@ -29,12 +30,14 @@ class FakePlatform {
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
   FakeWindowMessenger windows;
+  FakeProcesses processes;
 
  private:
   Platform Bundle() {
     return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
                     .executables = &executables, .os = &os, .settingStore = &settingStore,
-                    .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows};
+                    .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows,
+                    .processes = &processes};
   }
   ScopedPlatform scope_;
 };
