@@ -196,6 +196,7 @@ std::intptr_t RecordingUiHost::RunModal(int templateId, WindowHandler& handler) 
   modalTemplates.push_back(templateId);
   auto dialog = std::make_unique<RecordingUiHost>();
   auto& d = *dialog;
+  d.owner = this;
   children.push_back(std::move(dialog));
   if (modal) return modal(templateId, d, handler);
   d.Init(handler);
@@ -206,6 +207,7 @@ std::intptr_t RecordingUiHost::RunModal(int templateId, WindowHandler& handler) 
 
 std::unique_ptr<UiHost> RecordingUiHost::CreateChild(int templateId, ControlId parent, WindowHandler& handler) {
   auto child = std::make_unique<RecordingUiHost>();
+  child->owner = this;
   child->Init(handler);
   return child;
 }
@@ -311,6 +313,7 @@ std::uintptr_t RecordingUiHost::LoadFileIcon(TextView path) {
 }
 
 bool RecordingUiHost::SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (owner) return owner->SendToWindow(title, message, wParam, lParam);
   const SentMessage sent{Text(title), message, wParam, lParam};
   sentMessages.push_back(sent);
   if (std::find(windowTitles.begin(), windowTitles.end(), sent.title) == windowTitles.end()) return false;

@@ -226,7 +226,8 @@ class RecordingUiHost final : public UiHost {
   void DestroyFileIcon(std::uintptr_t icon) override { destroyedIcons.push_back(icon); }
   std::vector<Text> loadedIconPaths;
   std::vector<std::uintptr_t> destroyedIcons;
-  // Top-level windows by title; every message sent is kept.
+  // Top-level windows by title; every message sent is kept. Child and modal windows send
+  // through the window that made them (`owner`).
   bool SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
   std::vector<Text> windowTitles;
   struct SentMessage {
@@ -238,6 +239,7 @@ class RecordingUiHost final : public UiHost {
   std::vector<SentMessage> sentMessages;
   // Runs while a message is sent (a test's stand-in for the other window's handling).
   std::function<void(const SentMessage&)> onSend;
+  RecordingUiHost* owner = nullptr;
 
  private:
   mutable std::map<ControlId, RecordedControl> controls_;
