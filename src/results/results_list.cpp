@@ -127,9 +127,9 @@ void CustomListBox::ShowVisibilityMenu(int index) {
   if (ApplyMenuChoice(static_cast<std::size_t>(index), static_cast<int>(chosen))) RedrawAll();
 }
 
-int CustomListBox::MeasureItem(std::uintptr_t itemData) const {
-  const auto* row = reinterpret_cast<const ResultRow*>(itemData);
-  return row ? ItemHeight(*row) : 0;
+int CustomListBox::MeasureItem(int itemIndex) const {
+  if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= rows_.size()) return 0;
+  return ItemHeight(*rows_[itemIndex]);
 }
 
 void CustomListBox::Layout(int w) {
@@ -201,7 +201,8 @@ ui::Rect Moved(const ui::Rect& r, ui::Point by) { return {r.left + by.x, r.top +
 }  // namespace
 
 void CustomListBox::DrawItem(ui::Canvas& canvas, const ui::DrawItem& item) const {
-  const auto* row = reinterpret_cast<const ResultRow*>(item.itemData);
+  const bool known = item.itemIndex >= 0 && static_cast<std::size_t>(item.itemIndex) < rows_.size();
+  const ResultRow* row = known ? rows_[item.itemIndex].get() : nullptr;
   if (item.rect.height() < 5 || !row) return;
   const ui::Rect& r = item.rect;
   canvas.FillRect(r, row->header() ? kHeaderBackground : item.selected ? kSelectedBackground : ui::kWhite);

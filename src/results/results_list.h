@@ -80,7 +80,8 @@ class CustomListBox final : public ResultRowSource, public ui::ListHandler {
 
   // The height asked for a new item: 44 for a header, 53 for a program row.
   static int ItemHeight(const ResultRow& row) { return row.header() ? kHeaderRowHeight : kProgramRowHeight; }
-  int MeasureItem(std::uintptr_t itemData) const;
+  // By item index: the list may ask for a new item's height before its item data is set.
+  int MeasureItem(int itemIndex) const;
   void Layout(int clientWidth);
   const RowLayout& layout() const { return layout_; }
   void DrawItem(ui::Canvas& canvas, const ui::DrawItem& item) const;

@@ -18,7 +18,7 @@ constexpr ui::ControlId kList = 1041;
 class ListWindow final : public ui::WindowHandler {
  public:
   CustomListBox list;
-  int OnMeasureItem(ui::ControlId, int, std::uintptr_t data) override { return list.MeasureItem(data); }
+  int OnMeasureItem(ui::ControlId, int index, std::uintptr_t) override { return list.MeasureItem(index); }
 };
 
 class ResultsListTest : public testing::ResultsFixture {

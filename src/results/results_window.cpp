@@ -145,8 +145,8 @@ bool VelquistResults::OnDrawItem(ui::ControlId id, ui::Canvas& canvas, const ui:
   return true;
 }
 
-int VelquistResults::OnMeasureItem(ui::ControlId id, int, std::uintptr_t itemData) {
-  return id == results_ids::kList ? list_.MeasureItem(itemData) : 0;
+int VelquistResults::OnMeasureItem(ui::ControlId id, int itemIndex, std::uintptr_t) {
+  return id == results_ids::kList ? list_.MeasureItem(itemIndex) : 0;
 }
 
 void VelquistResults::OnDestroy() {
