@@ -98,6 +98,7 @@ void RecordingUiHost::SetBounds(ControlId id, const Rect& bounds) {
   control(id).bounds = bounds;
   if (id != kWindow) {
     if (auto* h = control(id).handler) h->OnSize(bounds);
+    if (auto* l = control(id).listHandler) l->OnListSize({bounds.width(), bounds.height()});
   } else if (handler_) {
     handler_->OnSize({ClientRect().width(), ClientRect().height()});
   }

@@ -209,7 +209,8 @@ class RecordingUiHost final : public UiHost {
   void ListRelease(ControlId id, Point at);
   Cursor ListMove(ControlId id, Point at);
   void ListDoubleClick(ControlId id, Point at);
-  // Rows are stacked from the list's top item with the heights OnMeasureItem gives.
+  // Rows are stacked from the list's top item with the heights OnMeasureItem gives; a list's
+  // client area is its whole bounds.
   void AttachList(ControlId id, ListHandler& handler) override { control(id).listHandler = &handler; }
   int ItemFromPoint(ControlId id, Point at) const override;
   Rect ItemRect(ControlId id, int index) const override;

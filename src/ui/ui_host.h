@@ -125,6 +125,8 @@ class ListHandler {
   virtual Cursor OnListMouseMove(Point at) { return Cursor::Default; }
   // True lets the list's own handling of a double click run.
   virtual bool OnListDoubleClick(Point at) { return true; }
+  // The list's client area has a new size (WM_SIZE of the list).
+  virtual void OnListSize(Size client) {}
 };
 
 // The state of an owner-drawn item, from the draw request.
