@@ -91,6 +91,7 @@ class CustomListBox final : public ResultRowSource, public ui::ListHandler {
   void OnListButtonUp(ui::Point at) override;
   ui::Cursor OnListMouseMove(ui::Point at) override;
   bool OnListDoubleClick(ui::Point at) override { return false; }
+  void OnListSize(ui::Size client) override { Layout(client.width); }
 
   // Frees every row with its icon (the window is going away).
   void Destroy();

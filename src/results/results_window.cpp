@@ -69,8 +69,7 @@ void VelquistResults::Layout() {
   const ui::Rect c = host.ClientRect();
   const int width = c.right - c.left, height = c.bottom - c.top;
   const ui::Rect listBounds = ui::Rect::At(c.left + 10, c.top + 10, width - 20, height - 50);
-  host.SetBounds(results_ids::kList, listBounds);
-  list_.Layout(listBounds.width());
+  host.SetBounds(results_ids::kList, listBounds);  // the list lays out its rows on its WM_SIZE
   host.Invalidate(results_ids::kList);
   host.Show(results_ids::kList, true);
   host.SetBounds(results_ids::kBetaHidden, ui::Rect::At(c.left + 10, c.bottom - 28, 140, 18));

@@ -5,12 +5,12 @@
 
 #include <string>
 
-namespace vq::win32ui {
+namespace vq::win32 {
 namespace {
 
 constexpr UINT_PTR kListSubclassId = 0x7331;
 
-std::wstring Wide(TextView text) { return std::wstring(text.begin(), text.end()); }
+std::wstring WideText(TextView text) { return std::wstring(text.begin(), text.end()); }
 
 ui::Point PointOf(LPARAM lParam) {
   return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -56,6 +56,9 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
     case WM_LBUTTONDBLCLK:
       if (!handler->OnListDoubleClick(PointOf(lParam))) return 0;
       break;
+    case WM_SIZE:
+      handler->OnListSize({LOWORD(lParam), HIWORD(lParam)});
+      break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(list, ListProc, kListSubclassId);
       break;
@@ -68,7 +71,11 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 void AttachListPointer(HWND list, ui::ListHandler& handler) {
-  if (list) SetWindowSubclass(list, ListProc, kListSubclassId, reinterpret_cast<DWORD_PTR>(&handler));
+  if (!list) return;
+  SetWindowSubclass(list, ListProc, kListSubclassId, reinterpret_cast<DWORD_PTR>(&handler));
+  RECT client{};
+  GetClientRect(list, &client);
+  handler.OnListSize({client.right, client.bottom});
 }
 
 int ListItemFromPoint(HWND list, ui::Point at) {
@@ -94,7 +101,7 @@ std::uint32_t PopupMenuAt(HWND owner, ui::Point screen, const std::vector<ui::Ui
     if (item.command == 0) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), item.command, Wide(item.text).c_str());
+      AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), item.command, WideText(item.text).c_str());
     }
   }
   const BOOL chosen =
@@ -106,7 +113,7 @@ std::uint32_t PopupMenuAt(HWND owner, ui::Point screen, const std::vector<ui::Ui
 std::uintptr_t LoadLargeFileIcon(TextView path) {
   SHFILEINFOW info{};
   if (!path.empty() &&
-      SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_LARGEICON) && info.hIcon)
+      SHGetFileInfoW(WideText(path).c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_LARGEICON) && info.hIcon)
     return reinterpret_cast<std::uintptr_t>(info.hIcon);
   // A copy, so that every row's icon is freed the same way.
   return reinterpret_cast<std::uintptr_t>(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)));
@@ -146,10 +153,10 @@ void PaintIcon(HDC dc, std::uintptr_t icon, const ui::Rect& rect) {
 }
 
 bool SendToTitledWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-  HWND window = FindWindowW(nullptr, Wide(title).c_str());
+  HWND window = FindWindowW(nullptr, WideText(title).c_str());
   if (!window) return false;
   SendMessageW(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   return true;
 }
 
-}  // namespace vq::win32ui
+}  // namespace vq::win32

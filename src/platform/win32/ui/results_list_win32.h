@@ -9,10 +9,10 @@
 
 #include "ui/ui_host.h"
 
-namespace vq::win32ui {
+namespace vq::win32 {
 
-// The list box's pointer messages go to `handler` (a subclass of the list box, removed when the
-// list box is destroyed).
+// The list box's pointer and size messages go to `handler` (a subclass of the list box, removed
+// when the list box is destroyed); it is told the list's client size at once.
 void AttachListPointer(HWND list, ui::ListHandler& handler);
 
 int ListItemFromPoint(HWND list, ui::Point at);
@@ -33,4 +33,4 @@ void PaintIcon(HDC dc, std::uintptr_t icon, const ui::Rect& rect);
 // FindWindowW by title, then SendMessageW; false when there is no such window.
 bool SendToTitledWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-}  // namespace vq::win32ui
+}  // namespace vq::win32
