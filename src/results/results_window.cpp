@@ -34,6 +34,11 @@ void CustomiseModeExit() {
   }
 }
 
+void RunResultsWindow(ui::UiHost& owner) {
+  VelquistResults window;
+  owner.RunModal(kResultsTemplateId, window);
+}
+
 void VelquistResults::OnInit() {
   ui::UiHost& host = Host();
   host.SetIcon(ui::kMainIcon);

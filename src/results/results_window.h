@@ -29,6 +29,9 @@ bool InCustomiseMode();
 // exit code 4; another instance ends the walk with nothing done.
 void CustomiseModeExit();
 
+// Runs the results window modally, owned by `owner` (the main window's way to open it).
+void RunResultsWindow(ui::UiHost& owner);
+
 class VelquistResults final : public ui::WindowHandler {
  public:
   VelquistResults() = default;

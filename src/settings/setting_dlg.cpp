@@ -48,6 +48,11 @@ Text& SavedLanguage() {
   return language;
 }
 
+void RunSettingsDialog(ui::UiHost& owner) {
+  SettingDlg dialog;
+  owner.RunModal(kSettingDlgTemplate, dialog);
+}
+
 // --- page 1 ---
 
 void SettingTab1::OnInit() {

@@ -45,6 +45,9 @@ inline constexpr ui::ControlId kMinimize = 1033;
 Text& SelectedLanguage();
 Text& SavedLanguage();
 
+// Runs the settings dialog modally, owned by `owner` (the main window's settings link).
+void RunSettingsDialog(ui::UiHost& owner);
+
 class SettingTab1 final : public ui::WindowHandler {
  public:
   void OnInit() override;
