@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   libnotify-bin dpkg-dev
   chromium nodejs
+  xvfb xauth fonts-wine fonts-wqy-microhei
 )
 
 missing=()

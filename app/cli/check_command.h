@@ -1,4 +1,5 @@
-// One whole check as the commands run it (check and the background detector).
+// One whole check as the commands run it (check and the background detector): a client of the
+// check engine that shows its progress and turns its outcome into a report.
 #pragma once
 
 #include <string>
@@ -7,9 +8,10 @@
 
 namespace vq::cli {
 
-// Runs a check of the machine on a worker thread, shows its progress on stderr unless `quiet`,
-// does the end-of-check bookkeeping and fills `report`. An exit code: kExitOk when the check
-// ran, whatever it found.
+// Checks the machine, shows the progress on stderr unless `quiet`, and fills `report`. An exit
+// code: kExitOk when the check reached the update service, whatever it found; kExitFailure when
+// the check could not run or the service could not be reached or answered wrongly (the report
+// then says so); 130 when stopped by Ctrl-C.
 int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& report);
 
 }  // namespace vq::cli

@@ -18,23 +18,21 @@
 #include <unistd.h>
 #define VQ_ISATTY(fd) isatty(fd)
 #define VQ_FILENO(f) fileno(f)
-#include "platform/native_http.h"
 #endif
 
 #include "base/utf.h"
 #include "check_command.h"
 #include "command.h"
-#include "machine.h"
 #include "outside/string_catalog.h"
-#include "pipeline/check_gate.h"
-#include "pipeline/check_run.h"
+#include "platform/machine.h"
 #include "results/version_visibility.h"
-#include "shell/check_outcome.h"
-#include "shell/check_stages.h"
+#include "shell/check_engine.h"
 #include "update_report.h"
 
 namespace vq::cli {
 namespace {
+
+constexpr int kExitInterrupted = 130;
 
 std::atomic<int> g_interrupts{0};
 extern "C" void OnInterrupt(int) { g_interrupts.fetch_add(1); }
@@ -47,11 +45,16 @@ const char16_t* InfoTextFor(int percent) {
   return nullptr;
 }
 
-class ProgressView {
+// The engine's events arrive on its worker thread; the main thread shows them.
+class ProgressView final : public CheckEvents {
  public:
-  ProgressView(bool quiet) : quiet_(quiet), terminal_(VQ_ISATTY(VQ_FILENO(stderr)) != 0) {}
+  explicit ProgressView(bool quiet) : quiet_(quiet), terminal_(VQ_ISATTY(VQ_FILENO(stderr)) != 0) {}
 
-  void Report(int percent) {
+  void OnWaitingForLock() override {
+    std::lock_guard lock(mutex_);
+    waiting_ = true;
+  }
+  void OnProgress(int percent) override {
     std::lock_guard lock(mutex_);
     pending_.push_back(percent);
   }
@@ -59,10 +62,13 @@ class ProgressView {
   // Shows what the worker reported since the last call.
   void Flush() {
     std::vector<int> reports;
+    bool waiting = false;
     {
       std::lock_guard lock(mutex_);
       reports.swap(pending_);
+      std::swap(waiting, waiting_);
     }
+    if (waiting && !quiet_) std::fprintf(stderr, "velquist: waiting for another check or hide of these data to end\n");
     for (int p : reports) {
       if (const char16_t* id = InfoTextFor(p)) info_ = Utf16ToUtf8(GetText(id));
       if (quiet_) continue;
@@ -87,75 +93,70 @@ class ProgressView {
   bool terminal_;
   std::mutex mutex_;
   std::vector<int> pending_;
+  bool waiting_ = false;
   std::string info_;
 };
 
-// Ctrl-C asks the check to stop at its next safe point, where no file is being written; a
-// second Ctrl-C ends at once (every file is replaced atomically, so none is left half-written).
-void HandleInterrupts(bool& stopping) {
+// Ctrl-C asks the check to stop at its next safe point; a second Ctrl-C ends at once (every
+// file is replaced atomically, so none is left half-written).
+void HandleInterrupts(CheckEngine& engine, bool& stopping) {
   const int n = g_interrupts.load();
-  if (n >= 2) std::_Exit(130);
+  if (n >= 2) std::_Exit(kExitInterrupted);
   if (n == 1 && !stopping) {
     stopping = true;
     std::fprintf(stderr, "\nvelquist: stopping at the next safe point (Ctrl-C again to end now)\n");
-    Gate().Pause();
+    engine.Cancel();
   }
-  if (stopping && Gate().parked()) {
-    std::fflush(nullptr);
-    std::_Exit(130);
-  }
+}
+
+UpdateReport ReportOf(const CheckEngineOutcome& outcome) {
+  UpdateReport report;
+  const CheckOutcome& o = outcome.stored;
+  report.serviceFailed = outcome.ServiceFailed();
+  report.summary = report.serviceFailed ? GetText(outcome.ProblemTextId()) : BuildSummaryText(o.Stable, o.Beta);
+  for (const auto& p : outcome.problems) report.problems.push_back(DescribeCheckProblem(p));
+  report.total = ParseLeadingInt(o.TotalCount);
+  report.stable = o.Stable;
+  report.beta = o.Beta;
+  report.resultsUrl = o.ResultsUrl;
+  ApplyHiddenVersions();  // the visibility the results window would show
+  report.updates = ResultList().Snapshot();
+  return report;
 }
 
 }  // namespace
 
 int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& report) {
+  UseServiceAddress();
   std::string error;
   bool usage = false;
-  std::unique_ptr<Machine> machine = Machine::Open(machinePrefix, error, usage);
+  std::unique_ptr<Machine> machine = OpenMachine(machinePrefix, error, usage);
   if (!machine) {
     std::cerr << "velquist: " << error << "\n";
     return usage ? kExitUsage : kExitFailure;
   }
-  Platform services = machine->Services(CurrentPlatform());
-#ifdef _WIN32
-  std::cerr << "velquist: this Windows build has no HTTP backend yet; run the check from the Linux build\n";
-  return kExitFailure;
-#else
-  services.http = &NativeHttp();
-#endif
-  ScopedPlatform scope(services);
-
+  CheckEngine engine(machine->Services(CurrentPlatform()));
   ProgressView view(quiet);
-  Progress().set_percent(0);
-  Progress().SetCallback([&view](int p) { view.Report(p); });
   g_interrupts = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
-
-  std::atomic<bool> done{false};
-  std::thread worker([&done] {
-    RunCheck(SystemCheckStagesFactory());
-    done = true;
-  });
+  CheckOptions options;
+  options.holdFullProgress = false;  // no progress bar to see full
+  engine.Start(view, options);
   bool stopping = false;
-  while (!done) {
+  while (!engine.Wait(50)) {
     view.Flush();
-    HandleInterrupts(stopping);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HandleInterrupts(engine, stopping);
   }
-  worker.join();
   view.End();
-  Progress().SetCallback(nullptr);
   std::signal(SIGINT, previous);
 
-  const CheckOutcome outcome = StoreCheckOutcome(CurrentPlatform().clock->NowSeconds());
-  report.summary = BuildSummaryText(outcome.Stable, outcome.Beta);
-  report.total = ParseLeadingInt(outcome.TotalCount);
-  report.stable = outcome.Stable;
-  report.beta = outcome.Beta;
-  report.resultsUrl = outcome.ResultsUrl;
-  ApplyHiddenVersions();  // the visibility the results window would show
-  report.updates = ResultList().Snapshot();
-  return kExitOk;
+  const CheckEngineOutcome outcome = *engine.LastOutcome();
+  if (outcome.cancelled) {
+    std::cerr << "velquist: the check was stopped; the previous outcome is kept\n";
+    return kExitInterrupted;
+  }
+  report = ReportOf(outcome);
+  return report.serviceFailed ? kExitFailure : kExitOk;
 }
 
 namespace {
@@ -168,9 +169,9 @@ struct Options {
 int Run(const Options& options) {
   UpdateReport report;
   const int code = RunWholeCheck(options.machine, options.json, report);
-  if (code != kExitOk) return code;
+  if (code != kExitOk && !report.serviceFailed) return code;
   std::cout << (options.json ? ReportJson(report) : ReportText(report));
-  return kExitOk;
+  return code;
 }
 
 CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int()> {

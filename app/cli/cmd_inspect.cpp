@@ -53,7 +53,7 @@ int Run(const Options& options) {
 #else
   services.executables = &HostExecutables();
 #endif
-  ScopedPlatform scope(services);
+  InstallPlatform(services);  // this process reads these files
   int status = kExitOk;
   if (options.json) std::cout << "[";
   for (std::size_t i = 0; i < options.files.size(); ++i) {
@@ -67,9 +67,9 @@ int Run(const Options& options) {
       continue;
     }
     if (i) std::cout << "\n";
-    std::cout << file << "\n";
+    std::cout << TerminalText(file) << "\n";
     for (const auto& [name, value] : fields)
-      std::cout << "  " << name << std::string(name.size() < 16 ? 16 - name.size() : 1, ' ') << value << "\n";
+      std::cout << "  " << name << std::string(name.size() < 16 ? 16 - name.size() : 1, ' ') << TerminalText(value) << "\n";
   }
   if (options.json) std::cout << "\n]\n";
   return status;

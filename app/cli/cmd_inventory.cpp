@@ -10,7 +10,7 @@
 #include "command.h"
 #include "inventory/inventory_scan.h"
 #include "inventory/local_inventory_file.h"
-#include "machine.h"
+#include "platform/machine.h"
 #include "output_text.h"
 #include "platform/platform.h"
 
@@ -34,13 +34,13 @@ const Text& ExecutableOf(const LocalProgram& p) {
 
 void PrintText(const std::vector<LocalProgram>& programs) {
   for (const LocalProgram& p : programs) {
-    std::cout << Utf16ToUtf8(p.DisplayName) << "\n";
+    std::cout << TerminalText(Utf16ToUtf8(p.DisplayName)) << "\n";
     const std::pair<const char*, std::string> rows[] = {
         {"version", Utf16ToUtf8(p.DisplayVersion)}, {"publisher", Utf16ToUtf8(p.Publisher)},
         {"bitness", BitnessText(p.Bitness)},        {"executable", Utf16ToUtf8(ExecutableOf(p))},
         {"file version", Utf16ToUtf8(p.FileVersion)}};
     for (const auto& [label, value] : rows)
-      if (!value.empty()) std::cout << "  " << label << std::string(14 - std::string_view(label).size(), ' ') << value << "\n";
+      if (!value.empty()) std::cout << "  " << label << std::string(14 - std::string_view(label).size(), ' ') << TerminalText(value) << "\n";
   }
   std::cout << programs.size() << (programs.size() == 1 ? " program\n" : " programs\n");
 }
@@ -70,14 +70,13 @@ void PrintJson(const std::vector<LocalProgram>& programs) {
 int Run(const Options& options) {
   std::string error;
   bool usage = false;
-  std::unique_ptr<Machine> machine = Machine::Open(options.machine, error, usage);
+  std::unique_ptr<Machine> machine = OpenMachine(options.machine, error, usage);
   if (!machine) {
     std::cerr << "velquist: " << error << "\n";
     if (options.json) std::cout << "[]\n";
     return usage ? kExitUsage : kExitFailure;
   }
-  const Platform services = machine->Services(CurrentPlatform());
-  ScopedPlatform scope(services);
+  InstallPlatform(machine->Services(CurrentPlatform()));  // this process scans this machine
   InventoryScan scan;
   std::vector<LocalProgram> programs;
   ScanInstalledPrograms(scan, programs);

@@ -30,7 +30,9 @@ int List() {
   return kExitOk;
 }
 
-int Choose(const std::string& wanted) {
+}  // namespace
+
+int ChooseLanguage(const std::string& wanted) {
   const auto languages = CatalogLanguages();
   if (languages.empty()) return NoLanguages();
   const Text name = Utf8ToUtf16(wanted);
@@ -52,11 +54,13 @@ int Choose(const std::string& wanted) {
   return kExitUsage;
 }
 
+namespace {
+
 std::function<int()> Attach(CLI::App& app) {
   auto* command = app.add_subcommand("language", "List the languages of the user interface, or choose one");
   auto name = std::make_shared<std::string>();
   command->add_option("name", *name, "A language by its name or code, such as Deutsch or de");
-  return [name] { return name->empty() ? List() : Choose(*name); };
+  return [name] { return name->empty() ? List() : ChooseLanguage(*name); };
 }
 
 const CommandRegistration registration{Command{Attach}};

@@ -6,10 +6,6 @@
 
 #include <iostream>
 
-#ifndef _WIN32
-#include "platform/native_http.h"
-#endif
-
 #include "base/utf.h"
 #include "command.h"
 #include "platform/platform.h"
@@ -19,6 +15,8 @@
 #include "service/result_files.h"
 #include "settings/settings_keys.h"
 #include "shell/check_outcome.h"
+#include "output_text.h"
+#include "shell/check_engine.h"
 #include "update_report.h"
 
 namespace vq::cli {
@@ -58,10 +56,19 @@ struct VisibilityOptions {
   bool stable = false;
 };
 
-// The results window's OK, with the rows of `name` set to `visibility`.
+// The results window's OK, with the rows of `name` set to `visibility`. Under the data folder's
+// lock, so a check or another hide in another process neither undoes it nor is undone by it.
 int RunVisibility(const VisibilityOptions& o, int visibility) {
+  UseServiceAddress();  // the changed choices go to the service
+  std::string error;
+  auto lock = LockDataFolder([] { std::cerr << "velquist: waiting for the running check or hide to end\n"; }, {}, error);
+  if (!lock) {
+    std::cerr << "velquist: the data folder cannot be locked: " << error << "\n";
+    return kExitFailure;
+  }
   LoadStoredResults();
-  ResultRowList rows = ResultRowList::FromResults(ResultList().Snapshot());
+  const std::vector<UpdateResult> before = ResultList().Snapshot();
+  ResultRowList rows = ResultRowList::FromResults(before);
   const Text name = Utf8ToUtf16(o.name);
   int hits = 0;
   for (auto& row : rows.rows()) {
@@ -72,22 +79,27 @@ int RunVisibility(const VisibilityOptions& o, int visibility) {
   }
   if (hits == 0) {
     std::cerr << "velquist: no offered " << (o.beta ? "beta " : o.stable ? "stable " : "") << "update of \""
-              << o.name << "\" (see velquist results)\n";
+              << TerminalText(o.name) << "\" (see velquist results)\n";
     return kExitUsage;
   }
 
-  Platform services = CurrentPlatform();
-#ifndef _WIN32
-  services.http = &NativeHttp();
-#endif
-  ScopedPlatform scope(services);
   const bool onlyStable = IsBetaHiddenStored();
   CollectRowVisibility(rows);
   std::vector<UpdateResult> changed;
-  if (CommitRowVisibility(rows, changed)) PushCustomisations(onlyStable, changed);
-  SaveUpdateResults(ResultList().Snapshot());
+  const bool anyChanged = CommitRowVisibility(rows, changed);
+  // Both files or neither: the results file is put back when the hide file cannot be written.
+  if (!SaveUpdateResults(ResultList().Snapshot())) {
+    std::cerr << "velquist: the results could not be saved in " << Utf16ToUtf8(GetDataFolder()) << "; nothing changed\n";
+    return kExitFailure;
+  }
   ApplyHiddenVersions();
-  SaveHiddenVersions(HideList().Snapshot());
+  if (!SaveHiddenVersions(HideList().Snapshot())) {
+    SaveUpdateResults(before);
+    std::cerr << "velquist: the hidden versions could not be saved in " << Utf16ToUtf8(GetDataFolder())
+              << "; nothing changed\n";
+    return kExitFailure;
+  }
+  if (anyChanged) PushCustomisations(onlyStable, changed);
   StorePendingCounts(HideList().Snapshot(), nullptr);
 
   const UpdateReport report = StoredReport();

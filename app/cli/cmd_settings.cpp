@@ -77,6 +77,8 @@ const Setting* Find(const std::string& name) {
 int Set(const std::string& name, const std::string& value) {
   const Setting* setting = Find(name);
   if (!setting) return kExitUsage;
+  // One choice, two records: the catalog's and "Languag"; never one without the other.
+  if (setting->key == settings::kLanguag.key && setting->name == settings::kLanguag.name) return ChooseLanguage(value);
   Text error;
   if (!settings::ChangeSetting(*setting, Utf8ToUtf16(value), error)) {
     std::cerr << "velquist settings: " << Utf16ToUtf8(error) << "; nothing was changed\n";

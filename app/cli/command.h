@@ -24,6 +24,14 @@ struct Command {
 
 std::vector<Command>& Commands();
 
+// Sets the update service's address for this run: --service when given, else the "ServiceUrl"
+// setting. Called by the commands that talk to the service, and only by them.
+void UseServiceAddress();
+
+// Chooses the user-interface language by name or code: the catalog's choice and the settings
+// page's record of it ("Languag"), together. An exit code.
+int ChooseLanguage(const std::string& wanted);
+
 struct CommandRegistration {
   explicit CommandRegistration(Command command) { Commands().push_back(std::move(command)); }
 };

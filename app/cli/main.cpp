@@ -9,6 +9,9 @@
 #include "base/utf.h"
 #include "platform/adapters.h"
 #include "platform/main_window.h"
+#ifndef _WIN32
+#include "platform/native_http.h"
+#endif
 #include "platform/platform.h"
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
@@ -22,17 +25,26 @@ std::vector<Command>& Commands() {
 }
 
 namespace {
+std::string g_serviceOverride;
+}  // namespace
+
+void UseServiceAddress() {
+  SetServiceAddress(g_serviceOverride.empty() ? Utf16ToUtf8(ServiceBaseUrl()) : g_serviceOverride);
+}
+
+namespace {
 
 int Run(int argc, char** argv) {
   if (HasAutorunArgument(argc, argv)) {
-    SetServiceAddress(Utf16ToUtf8(ServiceBaseUrl()));
+    UseServiceAddress();
     return RunBackgroundDetector();
   }
   CLI::App app{"Velquist finds the installed programs that have newer versions."};
   app.set_version_flag("--version", std::string("velquist ") + kVelquistVersion);
   app.require_subcommand(0, 1);
-  std::string service;
-  app.add_option("--service", service, "update service base address for this run (instead of the ServiceUrl setting)")
+  app.fallthrough();  // --service is taken after the subcommand's name too
+  app.add_option("--service", g_serviceOverride,
+                 "update service base address for this run (instead of the ServiceUrl setting)")
       ->check([](const std::string& url) {
         return settings::IsWebAddress(Utf8ToUtf16(url), true) ? std::string() : "not an http or https base address";
       });
@@ -52,7 +64,8 @@ int Run(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  SetServiceAddress(service.empty() ? Utf16ToUtf8(ServiceBaseUrl()) : service);
+  // The stored address is read only by the commands that talk to the service (UseServiceAddress),
+  // so the others never open the store.
   for (auto& [sub, run] : runners)
     if (sub->parsed()) return run();
 
@@ -71,6 +84,9 @@ int main(int argc, char** argv) {
   platform.logonTasks = &vq::NativeLogonTasks();
   platform.adapters = &vq::NativeNetworkAdapters();
   platform.windows = &vq::NativeWindowMessenger();
+#ifndef _WIN32
+  platform.http = &vq::NativeHttp();
+#endif
   vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "output_text.h"
 #include "service/json.h"
 
 namespace vq::cli {
@@ -17,16 +18,17 @@ std::string VisibilityName(int state) {
 
 std::string ReportText(const UpdateReport& report) {
   std::string out = Utf16ToUtf8(report.summary) + "\n";
+  for (const auto& p : report.problems) out += "  (" + TerminalText(p) + ")\n";
   std::size_t width = 4;
-  for (const auto& u : report.updates) width = std::max(width, Utf16ToUtf8(u.Name).size());
+  for (const auto& u : report.updates) width = std::max(width, TerminalText(Utf16ToUtf8(u.Name)).size());
   for (const auto& u : report.updates) {
-    const std::string name = Utf16ToUtf8(u.Name);
-    out += "  " + name + std::string(width - name.size() + 2, ' ') + Utf16ToUtf8(u.Version) + " -> " +
-           Utf16ToUtf8(u.UpVersion) + (u.IsBeta ? "  beta" : "  stable");
+    const std::string name = TerminalText(Utf16ToUtf8(u.Name));
+    out += "  " + name + std::string(width - name.size() + 2, ' ') + TerminalText(Utf16ToUtf8(u.Version)) + " -> " +
+           TerminalText(Utf16ToUtf8(u.UpVersion)) + (u.IsBeta ? "  beta" : "  stable");
     if (u.State == HideThisVersion || u.State == HideAllVersions) out += "  (" + VisibilityName(u.State) + ")";
     out += "\n";
   }
-  if (!report.resultsUrl.empty()) out += "Results page: " + Utf16ToUtf8(report.resultsUrl) + "\n";
+  if (!report.resultsUrl.empty()) out += "Results page: " + TerminalText(Utf16ToUtf8(report.resultsUrl)) + "\n";
   return out;
 }
 
@@ -49,6 +51,10 @@ std::string ReportJson(const UpdateReport& report) {
   doc.Set(u"beta", JsonValue(report.beta));
   doc.Set(u"resultsUrl", JsonValue(report.resultsUrl));
   doc.Set(u"updates", JsonValue(std::move(updates)));
+  doc.Set(u"serviceFailed", JsonValue(report.serviceFailed));
+  JsonArray problems;
+  for (const auto& p : report.problems) problems.Add(JsonValue(Utf8ToUtf16(p)));
+  doc.Set(u"problems", JsonValue(std::move(problems)));
   return Utf16ToUtf8(Stringify(JsonValue(std::move(doc)))) + "\n";
 }
 

@@ -13,6 +13,8 @@ struct UpdateReport {
   int total = 0, stable = 0, beta = 0;
   Text resultsUrl;
   std::vector<UpdateResult> updates;  // State says how each is shown
+  bool serviceFailed = false;         // `summary` then says what failed instead of a count
+  std::vector<std::string> problems;  // what failed during the check, in English
 };
 
 // "shown", "this version hidden", "all versions hidden".

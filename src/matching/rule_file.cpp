@@ -13,6 +13,7 @@
 #include "matching/text_edit.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
+#include "service/service_address.h"
 #include "settings/settings_keys.h"
 
 namespace vq {
@@ -183,7 +184,7 @@ void LoadRuleFile() {
   const auto path = RuleFilePath();
   if (path.empty()) return;
 
-  Text address = ServiceBaseUrl() + u"ini_request.php";
+  Text address = Utf8ToUtf16(ServiceUrl("ini_request.php"));
   if (FileExists(path)) {
     Text version = u"0";
     if (auto ini = IniFile::Read(path)) version = ini->GetString(u"-SelfInfo-", u"ver", u"0", 30);

@@ -1,4 +1,5 @@
 #include "matching/rule_file.h"
+#include "service/service_address.h"
 #include "settings/settings_keys.h"
 
 #include <gmock/gmock.h>
@@ -218,10 +219,15 @@ TEST_F(LoadRuleFileTest, OnlyWebAddressesAreFetched) {
   EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
 }
 
+// The offer is asked of the service address of this run (the setting, or the command line's
+// override), as every other request.
 TEST_F(LoadRuleFileTest, TheServiceAddressAndTheVersionAreSetApart) {
-  settings::WriteText(settings::kServiceUrl, u"https://rules.example/svc/");
+  const std::string previous = ServiceAddress();
+  settings::WriteText(settings::kServiceUrl, u"https://stored.example/");
+  SetServiceAddress("https://rules.example/svc/");
   WriteRuleFile("[-SelfInfo-]\nver=1 2&x=y\n");
   LoadRuleFile();
+  SetServiceAddress(previous);
   EXPECT_THAT(RequestedUrls(), ElementsAre("https://rules.example/svc/ini_request.php?v=1%202%26x%3Dy"));
 }
 

@@ -12,7 +12,24 @@ void CheckGate::Resume() {
     std::lock_guard lock(mutex_);
     paused_ = false;
   }
-  resumed_.notify_all();
+  released_.notify_all();
+}
+
+void CheckGate::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  released_.notify_all();
+}
+
+void CheckGate::Reset() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+    cancelled_ = false;
+  }
+  released_.notify_all();
 }
 
 bool CheckGate::paused() const {
@@ -20,11 +37,16 @@ bool CheckGate::paused() const {
   return paused_;
 }
 
+bool CheckGate::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
 void CheckGate::WaitWhilePaused() {
   std::unique_lock lock(mutex_);
-  if (!paused_) return;
+  if (!paused_ || cancelled_) return;
   ++waiting_;
-  resumed_.wait(lock, [this] { return !paused_; });
+  released_.wait(lock, [this] { return !paused_ || cancelled_; });
   --waiting_;
 }
 

@@ -1,5 +1,6 @@
-// Pause and resume of the running check. The check waits at its safe points (each progress
-// report and each stage boundary) while the gate is paused; it holds no lock while it waits.
+// Pause, resume and cancel of the running check. The check waits at its safe points (each
+// progress report and each stage boundary) while the gate is paused; it holds no lock while it
+// waits. A cancel releases a paused check and is taken at its next stage boundary.
 #pragma once
 
 #include <condition_variable>
@@ -11,16 +12,21 @@ class CheckGate {
  public:
   void Pause();
   void Resume();
+  void Cancel();
+  // A new check starts neither paused nor cancelled.
+  void Reset();
   bool paused() const;
-  // Returns at once when not paused; otherwise blocks until Resume().
+  bool cancelled() const;
+  // Returns at once when not paused; otherwise blocks until Resume() or Cancel().
   void WaitWhilePaused();
   // A check is waiting at a safe point right now (paused, holding nothing).
   bool parked() const;
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable resumed_;
+  std::condition_variable released_;
   bool paused_ = false;
+  bool cancelled_ = false;
   int waiting_ = 0;
 };
 

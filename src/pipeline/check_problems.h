@@ -31,6 +31,15 @@ std::vector<CheckProblem> EndCheckProblems();
 // Keeps `problem` when the calling thread is running a check.
 void RecordCheckProblem(CheckProblem problem);
 
+// The running check's network work has one overall deadline, counted from its first request
+// (a check whose every service endpoint hangs ends within about a minute). Each request waits at
+// most the time left. On other threads, and between checks, there is no deadline.
+inline constexpr int kCheckNetworkDeadlineMs = 75000;
+void SetCheckNetworkDeadlineMs(int milliseconds);  // tests shorten it
+// Milliseconds left for the calling thread's network work (a large number when unbounded).
+int RemainingNetworkMs();
+inline int RemainingNetworkSeconds() { return RemainingNetworkMs() <= 0 ? 0 : (RemainingNetworkMs() + 999) / 1000; }
+
 // English one-line description, for logs and JSON.
 std::string DescribeCheckProblem(const CheckProblem& problem);
 

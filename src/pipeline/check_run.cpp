@@ -3,13 +3,43 @@
 #include <algorithm>
 
 #include "pipeline/check_gate.h"
+#include "pipeline/check_problems.h"
 #include "platform/platform.h"
 
 namespace vq {
 namespace {
 
-// A stage boundary is a safe point for a pause.
-void Boundary() { Gate().WaitWhilePaused(); }
+// A stage boundary is a safe point for a pause; false when the check is to stop here.
+bool Boundary() {
+  Gate().WaitWhilePaused();
+  return !Gate().cancelled();
+}
+
+// The process-wide outcome of the previous check, put back when a check is cancelled.
+class PreviousOutcome {
+ public:
+  PreviousOutcome()
+      : catalogue_(CatalogueList().Snapshot()),
+        results_(ResultList().Snapshot()),
+        hidden_(HideList().Snapshot()),
+        matched_(MatchedList().Snapshot()),
+        summary_(Summary().Get()) {}
+  CheckRunEnd Restore() {
+    CatalogueList().Assign(std::move(catalogue_));
+    ResultList().Assign(std::move(results_));
+    HideList().Assign(std::move(hidden_));
+    MatchedList().Assign(std::move(matched_));
+    Summary().Set(summary_);
+    return CheckRunEnd::Cancelled;
+  }
+
+ private:
+  std::vector<CatalogueEntry> catalogue_;
+  std::vector<UpdateResult> results_;
+  std::vector<HiddenVersionEntry> hidden_;
+  std::vector<MatchedProgram> matched_;
+  CheckSummary::Fields summary_;
+};
 
 void ResetLists() {
   if (!CatalogueList().Empty()) CatalogueList().Clear();
@@ -29,14 +59,18 @@ void SortResultsByName() {
 void SaveResultFiles(CheckStages& stages) {
   auto results = ResultList().Snapshot();
   if (results.empty()) return;
+  bool saved = false;
   try {
-    stages.SaveUpdateResults(results);
+    saved = stages.SaveUpdateResults(results);
   } catch (...) {
   }
+  if (!saved) RecordCheckProblem({CheckProblemKind::FileNotWritten, "results file"});
+  saved = false;
   try {
-    stages.SaveHiddenVersions(HideList().Snapshot());
+    saved = stages.SaveHiddenVersions(HideList().Snapshot());
   } catch (...) {
   }
+  if (!saved) RecordCheckProblem({CheckProblemKind::FileNotWritten, "hide file"});
 }
 
 void TakeAnswer(CheckStages& stages, const ServiceQueryContext& context) {
@@ -76,16 +110,18 @@ void CountUpdates(const std::vector<SoftListItem>& softList) {
   Summary().SetCounts(ToText(total), ToText(stable), ToText(beta));
 }
 
-void RunCheck(const CheckStagesFactory& makeStages) {
+CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions& options) {
+  PreviousOutcome previous;
   std::unique_ptr<CheckStages> stages = makeStages();
   ResetLists();                                  // 1
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->ScanInventory();                       // 2
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->WriteInventoryFile();                  // 3
   ReportProgress(30);                            // 4
+  if (!Boundary()) return previous.Restore();
   stages->LoadRules();                           // 5
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->BuildMatchingInput();                  // 6
   ReportProgress(50);                            // 7
   ServiceQueryContext context;                   // 8
@@ -93,31 +129,34 @@ void RunCheck(const CheckStagesFactory& makeStages) {
     stages->LoadHiddenVersions();
   } catch (...) {
   }
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->RefreshCatalogue();                    // 10
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   if (CatalogueList().Empty()) {                 // 11
     Summary().Reset();
-    return;
+    Gate().WaitWhilePaused();
+    return CheckRunEnd::Completed;
   }
   Text id = stages->ReadUserFlagId();            // 12
   if (!id.empty() && !stages->PullCustomisations(id)) id.clear();
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->FirstRunSetup();                       // 13
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->ApplyRenameTable();                    // 14
-  Boundary();
+  if (!Boundary()) return previous.Restore();
   stages->MatchCandidates(context);              // 15
-  Boundary();
-  SortResultsByName();                           // 16
+  if (!Boundary()) return previous.Restore();
+  SortResultsByName();                           // 16: from here on the check completes
   SaveResultFiles(*stages);
   CountUpdates(context.SoftList);
-  Boundary();
+  Gate().WaitWhilePaused();
   stages->QueryService(context, id);             // 17
-  if (Progress().percent() == 99)                // 18
+  if (options.holdFullProgress && Progress().percent() == 99)  // 18
     CurrentPlatform().clock->SleepMs(1000);
   TakeAnswer(*stages, context);                  // 19
   UpdateIdentity(*stages, id);                   // 20
+  Gate().WaitWhilePaused();                      // a paused check does not end
+  return CheckRunEnd::Completed;
 }                                                // 21: the stages object goes with the scope
 
 }  // namespace vq

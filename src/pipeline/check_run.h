@@ -33,8 +33,9 @@ class CheckStages {
   virtual void FirstRunSetup() {}                                           // stage 13
   virtual void ApplyRenameTable() {}                                        // stage 14
   virtual void MatchCandidates(ServiceQueryContext& context) {}             // stage 15
-  virtual void SaveUpdateResults(const std::vector<UpdateResult>& results) {}        // stage 16; may throw
-  virtual void SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {} // stage 16; may throw
+  // Stage 16; true when the file now holds the list. May throw.
+  virtual bool SaveUpdateResults(const std::vector<UpdateResult>& results) { return true; }
+  virtual bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) { return true; }
   virtual void QueryService(ServiceQueryContext& context, const Text& id) {}         // stage 17
   virtual bool IsBetaHiddenStored() { return false; }                       // stage 19
   virtual void WriteUserFlagId(const Text& id) {}                           // stage 20
@@ -42,8 +43,19 @@ class CheckStages {
 
 using CheckStagesFactory = std::function<std::unique_ptr<CheckStages>()>;
 
-// The worker thread's body: runs one whole check with the stages the factory makes.
-void RunCheck(const CheckStagesFactory& makeStages);
+struct CheckRunOptions {
+  // Stage 18: hold 99 % for a second so a progress bar is seen full.
+  bool holdFullProgress = true;
+};
+
+enum class CheckRunEnd { Completed, Cancelled };
+
+// The worker thread's body: runs one whole check with the stages the factory makes. A cancel
+// (the gate) is taken at the stage boundaries before the result files are written; the lists
+// and the summary are then put back as they were before the check. From the result files on,
+// the check runs to its end, so its files and lists are complete. A pause is held at every safe
+// point, also the one after the last stage, so a paused check never ends.
+CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions& options = {});
 
 // Counts the offered updates of the reported programs into the summary.
 void CountUpdates(const std::vector<SoftListItem>& softList);

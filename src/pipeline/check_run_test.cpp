@@ -56,15 +56,17 @@ class RecordingStages : public CheckStages {
     context.SoftList = s_.softList;
     for (const auto& r : s_.results) ResultList().Append(r);
   }
-  void SaveUpdateResults(const std::vector<UpdateResult>& results) override {
+  bool SaveUpdateResults(const std::vector<UpdateResult>& results) override {
     std::string names;
     for (const auto& r : results) names += std::string(r.Name.begin(), r.Name.end()) + ",";
     log_.push_back("save-results:" + names);
     if (s_.throwOnSave) throw std::runtime_error("disk full");
+    return true;
   }
-  void SaveHiddenVersions(const std::vector<HiddenVersionEntry>&) override {
+  bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>&) override {
     log_.push_back("save-hide");
     if (s_.throwOnSave) throw std::runtime_error("disk full");
+    return true;
   }
   void QueryService(ServiceQueryContext& context, const Text& id) override {
     log_.push_back("query:" + std::string(id.begin(), id.end()));
@@ -93,10 +95,13 @@ class CheckRunTest : public ::testing::Test {
     setup_.softList = {SoftListItem{u"10", u"1.0", u"1", u"9"}};
     setup_.answer = {u"0", u"http://svc/r/abc123/"};
   }
-  void TearDown() override { Progress().SetCallback(nullptr); }
+  void TearDown() override {
+    Progress().SetCallback(nullptr);
+    Gate().Reset();
+  }
 
-  void Run() {
-    RunCheck([this] { return std::make_unique<RecordingStages>(setup_, log_); });
+  CheckRunEnd Run() {
+    return RunCheck([this] { return std::make_unique<RecordingStages>(setup_, log_); });
   }
 
   FakePlatform platform_;
@@ -241,10 +246,74 @@ TEST_F(CheckRunTest, PausedCheckWaitsAtItsNextSafePoint) {
   // The worker stops at its next safe point and waits there; progress never reaches 50.
   while (!Gate().parked()) std::this_thread::yield();
   EXPECT_EQ(Progress().percent(), 30);
-  EXPECT_EQ(log_.back(), "rules@30");
+  EXPECT_EQ(log_.back(), "inventory-file");
   Gate().Resume();
   worker.join();
   EXPECT_EQ(reported_, (std::vector<int>{30, 50, 65, 85, 99}));
+}
+
+// A cancel taken before the result files puts the previous outcome back and writes nothing; one
+// that comes later lets the check complete, so its files and lists agree.
+TEST_F(CheckRunTest, CancelBeforeTheResultFilesRestoresThePreviousOutcome) {
+  struct Case {
+    int cancelAt;  // the reported percent at which the cancel arrives
+    CheckRunEnd end;
+    bool saved;
+  };
+  for (const Case c : {Case{30, CheckRunEnd::Cancelled, false}, Case{50, CheckRunEnd::Cancelled, false},
+                       Case{65, CheckRunEnd::Completed, true}}) {
+    log_.clear();
+    Gate().Reset();
+    Summary().Set({u"5", u"3", u"2", u"http://old/"});
+    ResultList().Assign({UpdateResult{u"1", u"previous"}});
+    HideList().Assign({HiddenVersionEntry{u"1", u"previous"}});
+    setup_.results = {UpdateResult{u"1", u"new"}};
+    Progress().SetCallback([&](int p) {
+      if (p == c.cancelAt) Gate().Cancel();
+    });
+    EXPECT_EQ(Run(), c.end) << c.cancelAt;
+    const bool saved = std::find(log_.begin(), log_.end(), "save-results:new,") != log_.end();
+    EXPECT_EQ(saved, c.saved) << c.cancelAt;
+    if (c.end == CheckRunEnd::Cancelled) {
+      EXPECT_EQ(ResultList().Snapshot().at(0).Name, u"previous");
+      EXPECT_EQ(HideList().Snapshot().at(0).Name, u"previous");
+      EXPECT_EQ(Summary().Get().ResultsUrl, u"http://old/");
+      EXPECT_EQ(Summary().Get().StableCount, u"3");
+    } else {
+      EXPECT_EQ(ResultList().Snapshot().at(0).Name, u"new");
+      EXPECT_EQ(Summary().Get().ResultsUrl, u"http://svc/r/abc123/");
+    }
+  }
+}
+
+TEST_F(CheckRunTest, CancelReleasesAPausedCheck) {
+  Progress().SetCallback([](int p) {
+    if (p == 30) Gate().Pause();
+  });
+  std::future<CheckRunEnd> end = std::async(std::launch::async, [this] { return Run(); });
+  while (!Gate().parked()) std::this_thread::yield();
+  Gate().Cancel();
+  EXPECT_EQ(end.get(), CheckRunEnd::Cancelled);
+  EXPECT_EQ(log_.back(), "inventory-file");
+}
+
+TEST_F(CheckRunTest, PauseAfterTheLastReportHoldsTheEnd) {
+  Progress().SetCallback([](int p) {
+    if (p == 99) Gate().Pause();
+  });
+  std::future<CheckRunEnd> end = std::async(std::launch::async, [this] { return Run(); });
+  // Parked at 99 itself, then at the safe point after the last stage: never ended while paused.
+  while (!Gate().parked()) std::this_thread::yield();
+  EXPECT_EQ(end.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  Gate().Resume();
+  EXPECT_EQ(end.get(), CheckRunEnd::Completed);
+  EXPECT_EQ(log_.back(), "store-id:abc123");
+}
+
+TEST_F(CheckRunTest, TheCommandLineSkipsTheHoldAtFullProgress) {
+  RunCheck([this] { return std::make_unique<RecordingStages>(setup_, log_); }, CheckRunOptions{false});
+  EXPECT_TRUE(platform_.clock.sleeps().empty());
+  EXPECT_EQ(Summary().Get().ResultsUrl, u"http://svc/r/abc123/");
 }
 
 TEST(IdentifierFromResultsUrl, DropsTheLastCharacterThenTakesTheLastSegment) {

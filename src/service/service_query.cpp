@@ -1,5 +1,8 @@
 #include "service/service_query.h"
 
+#include <algorithm>
+
+#include "pipeline/check_problems.h"
 #include "platform/adapters.h"
 #include "platform/codepage.h"
 #include "platform/md5.h"
@@ -18,6 +21,16 @@ constexpr char kHexLower[] = "0123456789abcdef";
 bool NarrowIsUtf8() {
   static const bool utf8 = ToNarrow(u"\u00e9") == "\xc3\xa9";
   return utf8;
+}
+
+void RecordComp3Failure(const Comp3Answer& answer) {
+  CheckProblem problem{CheckProblemKind::AnswerUnreadable, "results query", 0, answer.error};
+  if (answer.failure == Comp3Answer::Failure::Transport) problem.kind = CheckProblemKind::ServiceUnreachable;
+  if (answer.failure == Comp3Answer::Failure::HttpStatus) {
+    problem.kind = CheckProblemKind::ServiceStatus;
+    problem.httpStatus = answer.httpStatus;
+  }
+  RecordCheckProblem(std::move(problem));
 }
 
 }  // namespace
@@ -50,17 +63,29 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
   call.action = call.ns + "NewOperation";
   call.utf8Texts = NarrowIsUtf8();
   const ServiceTimeouts timeouts = CurrentServiceTimeouts();
-  call.connectTimeoutSeconds = timeouts.soapConnectSeconds;
-  call.sendTimeoutSeconds = timeouts.soapSendSeconds;
-  call.receiveTimeoutSeconds = timeouts.soapReceiveSeconds;
+  // The check's network work has one overall deadline; no single wait may run past it.
+  const int left = RemainingNetworkSeconds();
+  if (left <= 0) {
+    RecordCheckProblem({CheckProblemKind::DeadlinePassed, "results query"});
+    return true;
+  }
+  call.connectTimeoutSeconds = std::min(timeouts.soapConnectSeconds, left);
+  call.sendTimeoutSeconds = std::min(timeouts.soapSendSeconds, left);
+  call.receiveTimeoutSeconds = std::min(timeouts.soapReceiveSeconds, left);
   const Comp3Answer answer = CallComp3(call, softlist, code);
-  if (!answer.ok) return true;
+  if (!answer.ok) {
+    RecordComp3Failure(answer);
+    return true;
+  }
   ReportProgress(85);
   Text status = u"0";
   Text address;
   if (!answer.items.empty()) {
     status = FromNarrow(answer.items[0]);
-    if (status == u"1") return true;  // the service refused the request
+    if (status == u"1") {  // the service refused the request
+      RecordCheckProblem({CheckProblemKind::ServiceRefused, "results query"});
+      return true;
+    }
     if (answer.items.size() > 1) address = FromNarrow(answer.items[1]);
   }
   answers.push_back(std::move(status));

@@ -69,6 +69,10 @@ inline constexpr Setting kIsShowBeta{.key = kVelquistKey, .name = u"IsShowBeta",
                                      .whenMissing = u"beta versions shown"};
 inline constexpr Setting kUserFlagId{.key = kVelquistKey, .name = u"UserFlagId", .type = ValueType::Text,
                                      .whenMissing = u"none yet"};
+// Why the last check reached no verdict: the catalog id of the message that says so ("4001170"
+// the service could not be reached, "4001171" it answered wrongly); missing when it did.
+inline constexpr Setting kCheckProblem{.key = kVelquistKey, .name = u"CheckProblem", .type = ValueType::Text,
+                                       .whenMissing = u"the last check reached the update service"};
 // The update service's base address (the local reference service unless changed).
 inline constexpr Setting kServiceUrl{.key = kVelquistKey, .name = u"ServiceUrl", .type = ValueType::Text,
                                      .defaultText = u"http://127.0.0.1:8660/", .rule = TextRule::ServiceAddress};

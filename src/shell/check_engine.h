@@ -19,6 +19,8 @@
 #include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/platform.h"
+#include "platform/file_lock.h"
+#include "shell/check_http.h"
 #include "shell/check_outcome.h"
 
 namespace vq {
@@ -32,6 +34,8 @@ struct CheckEngineOutcome {
   // updates", and the user is told so.
   bool ServiceFailed() const { return FirstServiceProblem() != nullptr; }
   const CheckProblem* FirstServiceProblem() const;
+  // The catalog id of the message that tells the user what failed; empty when nothing did.
+  Text ProblemTextId() const;
 };
 
 // Reports of one check, on its worker thread.
@@ -53,6 +57,9 @@ struct CheckOptions {
   // Runs when both pending counts were stored (the integrator notice).
   std::function<void()> refreshPendingCounts;
 };
+
+// The catalog id stored as "CheckProblem" by the last check; empty when it reached the service.
+Text StoredProblemTextId();
 
 class CheckEngine {
  public:
@@ -87,6 +94,7 @@ class CheckEngine {
  private:
   void Body(CheckEvents& events, CheckOptions options);
 
+  CheckHttp http_;  // the check's view of the platform's HTTP
   Platform platform_;
   CheckStagesFactory stages_;
   mutable std::mutex mutex_;
@@ -95,5 +103,12 @@ class CheckEngine {
   std::optional<CheckEngineOutcome> last_;
   std::condition_variable ended_;
 };
+
+// Takes the cross-process lock of the data folder, for a whole check or one hide/show. When another
+// process holds it, `onWaiting` runs once and the lock is waited for, until `stop` (polled) says
+// to give up. Null when it was given up, or when the data folder cannot hold a lock file (then
+// `error` says why and the caller goes on unlocked or refuses, as fits).
+std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
+                                         std::string& error);
 
 }  // namespace vq

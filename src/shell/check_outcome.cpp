@@ -23,12 +23,17 @@ StoredOutcome ReadStoredOutcome(std::int64_t now) {
   return o;
 }
 
-CheckOutcome StoreCheckOutcome(std::int64_t now, const std::function<void()>& refresh) {
-  settings::WriteNumber32(settings::kIsFirst, 0);
+CheckOutcome CurrentCheckOutcome() {
   const auto s = Summary().Get();
   CheckOutcome o{s.TotalCount, s.StableCount, s.BetaCount, s.ResultsUrl};
   o.Stable = ParseLeadingInt(o.StableCountText);
   o.Beta = ParseLeadingInt(o.BetaCountText);
+  return o;
+}
+
+CheckOutcome StoreCheckOutcome(std::int64_t now, const std::function<void()>& refresh) {
+  settings::WriteNumber32(settings::kIsFirst, 0);
+  const CheckOutcome o = CurrentCheckOutcome();
   WritePendingCounts(o.Stable, o.Beta, refresh);
   settings::WriteText(settings::kVelquistUrl, o.ResultsUrl);
   settings::WriteNumber64(settings::kNeedUpdateTime, static_cast<std::uint64_t>(now));

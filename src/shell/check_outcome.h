@@ -41,6 +41,9 @@ struct CheckOutcome {
   }
 };
 
+// The outcome the summary holds now, stored nowhere.
+CheckOutcome CurrentCheckOutcome();
+
 // The bookkeeping at the end of a check: "IsFirst" := 0, the pending counts (`refresh` runs
 // when both were stored), "VelquistURL" (also when empty) and "NeedUpdateTime" := `now`.
 CheckOutcome StoreCheckOutcome(std::int64_t now, const std::function<void()>& refresh = {});

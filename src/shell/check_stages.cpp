@@ -4,6 +4,7 @@
 #include "inventory/local_inventory_file.h"
 #include "inventory/os_identification.h"
 #include "matching/match_candidates.h"
+#include "pipeline/check_problems.h"
 #include "matching/rule_file.h"
 #include "service/catalogue.h"
 #include "service/customisation.h"
@@ -31,7 +32,9 @@ void SystemCheckStages::ScanInventory() {
   ScanInstalledPrograms(scan, programs_);
 }
 
-void SystemCheckStages::WriteInventoryFile() { SaveLocalInventory(programs_); }
+void SystemCheckStages::WriteInventoryFile() {
+  if (!SaveLocalInventory(programs_)) RecordCheckProblem({CheckProblemKind::FileNotWritten, "inventory file"});
+}
 
 void SystemCheckStages::LoadRules() { LoadRuleFile(); }
 
@@ -39,7 +42,10 @@ void SystemCheckStages::BuildMatchingInput() { BuildCandidates(programs_, matchi
 
 void SystemCheckStages::LoadHiddenVersions() { vq::LoadHiddenVersions(); }
 
-void SystemCheckStages::RefreshCatalogue() { vq::RefreshCatalogue(); }
+void SystemCheckStages::RefreshCatalogue() {
+  vq::RefreshCatalogue();
+  if (CatalogueList().Empty()) RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "no catalogue"});
+}
 
 Text SystemCheckStages::ReadUserFlagId() { return vq::ReadUserFlagId(); }
 
@@ -57,10 +63,12 @@ void SystemCheckStages::ApplyRenameTable() {
 
 void SystemCheckStages::MatchCandidates(ServiceQueryContext& context) { vq::MatchCandidates(matching_, context); }
 
-void SystemCheckStages::SaveUpdateResults(const std::vector<UpdateResult>& results) { vq::SaveUpdateResults(results); }
+bool SystemCheckStages::SaveUpdateResults(const std::vector<UpdateResult>& results) {
+  return vq::SaveUpdateResults(results);
+}
 
-void SystemCheckStages::SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {
-  vq::SaveHiddenVersions(entries);
+bool SystemCheckStages::SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {
+  return vq::SaveHiddenVersions(entries);
 }
 
 void SystemCheckStages::QueryService(ServiceQueryContext& context, const Text& id) {

@@ -25,8 +25,8 @@ class SystemCheckStages final : public CheckStages {
   void FirstRunSetup() override;
   void ApplyRenameTable() override;
   void MatchCandidates(ServiceQueryContext& context) override;
-  void SaveUpdateResults(const std::vector<UpdateResult>& results) override;
-  void SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) override;
+  bool SaveUpdateResults(const std::vector<UpdateResult>& results) override;
+  bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) override;
   void QueryService(ServiceQueryContext& context, const Text& id) override;
   bool IsBetaHiddenStored() override;
   void WriteUserFlagId(const Text& id) override;

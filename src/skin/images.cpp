@@ -32,4 +32,18 @@ void DrawImage(const ui::Image& image, ui::Canvas& canvas, int x, int y, int wid
   canvas.DrawImage(image, ui::Rect::At(x, y, width, height));
 }
 
+bool SkinImage::Load(TextView path) {
+  image_.reset();
+  if (!host_) return false;
+  image_ = host_->DecodeImageFile(path);
+  if (image_ && image_->empty()) image_.reset();
+  if (image_) PremultiplyAlpha(*image_);
+  if (host_) host_->Invalidate(id_);
+  return loaded();
+}
+
+void SkinImage::OnDraw(ui::Canvas& canvas, const ui::DrawItem& item) {
+  if (image_) DrawImage(*image_, canvas, item.rect.left, item.rect.top, item.rect.width(), item.rect.height());
+}
+
 }  // namespace vq

@@ -22,4 +22,23 @@ void PremultiplyAlpha(ui::Image& image);
 // The whole image alpha-blended, stretched to the rectangle.
 void DrawImage(const ui::Image& image, ui::Canvas& canvas, int x, int y, int width, int height);
 
+// A static picture control drawn from a PNG file.
+class SkinImage final : public ui::ControlHandler {
+ public:
+  void Attach(ui::UiHost& host, ui::ControlId id) {
+    host_ = &host;
+    id_ = id;
+    host.AttachControl(id, *this);
+  }
+  // False when the file is missing or undecodable; the control then draws nothing.
+  bool Load(TextView path);
+  bool loaded() const { return image_.has_value(); }
+  void OnDraw(ui::Canvas& canvas, const ui::DrawItem& item) override;
+
+ private:
+  ui::UiHost* host_ = nullptr;
+  ui::ControlId id_ = 0;
+  std::optional<ui::Image> image_;
+};
+
 }  // namespace vq

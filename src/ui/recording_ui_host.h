@@ -88,6 +88,8 @@ class RecordingUiHost final : public UiHost {
   // The frame around the client area: the client rectangle is the window rectangle made
   // smaller by these (width, height).
   Size frame{0, 0};
+  // Where the client area starts inside the window rectangle (left frame, caption and top frame).
+  Point clientOrigin{0, 0};
   int charWidth = 6;  // TextWidth: this many pixels per character
   int messageBoxAnswer = message_box::kAnswerOk;
   bool openAddressSucceeds = true;
@@ -156,6 +158,9 @@ class RecordingUiHost final : public UiHost {
   void SetBounds(ControlId id, const Rect& bounds) override;
   Rect GetBounds(ControlId id) const override { return control(id).bounds; }
   Rect ClientRect() const override;
+  Rect WindowRectInClient() const override {
+    return {-clientOrigin.x, -clientOrigin.y, windowRect_.width() - clientOrigin.x, windowRect_.height() - clientOrigin.y};
+  }
   void SetFocus(ControlId id) override;
   void Invalidate(ControlId id) override { ++control(id).invalidated; }
   int TextWidth(ControlId id, TextView text) const override { return static_cast<int>(text.size()) * charWidth; }

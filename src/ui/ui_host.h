@@ -250,6 +250,9 @@ class UiHost {
   virtual Rect GetBounds(ControlId id) const = 0;
   // The window's client rectangle, in its client coordinates (left and top 0).
   virtual Rect ClientRect() const = 0;
+  // The window rectangle in the window's client coordinates (left and top at or below 0: the
+  // frame and the caption).
+  virtual Rect WindowRectInClient() const { return ClientRect(); }
   virtual void SetFocus(ControlId id) = 0;
   virtual void Invalidate(ControlId id) = 0;
   // The width of `text` in the font of control `id` (kWindow: the window's font), in pixels.

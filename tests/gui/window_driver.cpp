@@ -1,20 +1,26 @@
-// Drives the program's windows from outside, as a user would, for the tests and screenshots
-// under Wine: waits for a window by title, clicks controls, presses the results list's badge,
-// picks a pop-up menu item, switches tabs and drop-downs, and saves a window (with any pop-up
-// menu over it) as a PNG.
+// Drives the main window of a running Vel Quist.exe from outside, as a user would, for the
+// real-window test and the screenshots: finds it by its title, reads its controls, presses its
+// buttons, waits for texts, saves pictures of it, and reads what the program stored.
 //
-//   window_driver wait TITLE [SECONDS]           a visible top-level window titled TITLE
-//   window_driver gone TITLE [SECONDS]           until no such window is left
-//   window_driver click TITLE ID                 a button (BM_CLICK) of the window or its pages
-//   window_driver badge TITLE ROW                press and release in row ROW's badge of list 1041
-//   window_driver menu ITEM                      picks item ITEM (1-based) of the open pop-up menu
-//   window_driver tab TITLE INDEX                selects a tab of tab control 1015
-//   window_driver select TITLE ID INDEX          selects an item of a drop-down list
-//   window_driver shot TITLE FILE.png            the window and any pop-up menu over it
-//   window_driver close TITLE                    WM_CLOSE
-// Exit status 0 when done, 1 when the window or control was not found in time.
+//   window_driver.exe --title TITLE STEP...
+//
+// Steps (run in order; the first that fails ends the program with status 1):
+//   wait-window MS            the window exists and is visible
+//   click ID                  presses button ID
+//   wait-text ID TEXT MS      control ID's text contains TEXT
+//   wait-shown ID MS / wait-hidden ID MS
+//   expect-text ID TEXT       control ID's text is exactly TEXT
+//   expect-shown ID / expect-hidden ID
+//   expect-store NAME VALUE   the "\\Velquist" value NAME reads VALUE (numbers in decimal)
+//   expect-store-prefix NAME VALUE   ... starts with VALUE
+//   print ID                  writes the control's text and visibility
+//   shot FILE                 saves a PNG picture of the window
+//   send MESSAGE              sends the window a message (wParam and lParam 0)
+//   close                     closes the window by its caption button
+//   wait-gone MS              the window has gone
+//   sleep MS
+//   set-store NAME VALUE      stores a "\\Velquist" text value (before a start)
 #include <windows.h>
-#include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
@@ -23,169 +29,190 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
+#include "platform/platform.h"
+#include "platform/setting_store.h"
+#include "settings/settings_keys.h"
+
 namespace {
 
-HWND FindTopLevel(const std::wstring& title) {
-  HWND window = FindWindowW(nullptr, title.c_str());
-  return window && IsWindowVisible(window) ? window : nullptr;
+std::wstring g_title;
+
+HWND MainWindow() { return FindWindowW(nullptr, g_title.c_str()); }
+
+std::wstring TextOf(HWND window) {
+  std::vector<wchar_t> buffer(4096);
+  const int n = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+  return std::wstring(buffer.data(), n > 0 ? n : 0);
 }
 
-HWND WaitFor(const std::wstring& title, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (HWND w = FindTopLevel(title)) return w;
-    Sleep(100);
+std::string Narrow(const std::wstring& text) {
+  return vq::Utf16ToUtf8(vq::TextView(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+std::wstring Wide(const char* utf8) {
+  const vq::Text t = vq::Utf8ToUtf16(utf8);
+  return std::wstring(t.begin(), t.end());
+}
+
+template <typename Done>
+bool WaitFor(int ms, Done done) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (static_cast<int>(GetTickCount() - start) > ms) return false;
+    Sleep(50);
   }
-  return nullptr;
 }
 
-struct Search {
-  int id;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindChild(HWND child, LPARAM data) {
-  auto* s = reinterpret_cast<Search*>(data);
-  if (GetDlgCtrlID(child) == s->id && IsWindowVisible(child)) {
-    s->found = child;
-    return FALSE;
-  }
-  return TRUE;
+HWND Control(int id) {
+  HWND window = MainWindow();
+  return window ? GetDlgItem(window, id) : nullptr;
 }
 
-// A control by id anywhere below the window (the settings pages are children of the tab control).
-HWND Control(HWND window, int id) {
-  Search s{id};
-  EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(&s));
-  return s.found;
+bool Shown(int id) {
+  HWND c = Control(id);
+  return c && IsWindowVisible(c);
 }
 
-HWND PopupMenuWindow() { return FindWindowW(L"#32768", nullptr); }
-
-// The window's rectangle, grown by a pop-up menu that is open over it.
-RECT ShotRect(HWND window) {
+bool SavePng(HWND window, const wchar_t* file) {
   RECT r;
   GetWindowRect(window, &r);
-  if (HWND menu = PopupMenuWindow(); menu && IsWindowVisible(menu)) {
-    RECT m;
-    GetWindowRect(menu, &m);
-    UnionRect(&r, &r, &m);
-  }
-  return r;
-}
-
-bool SavePng(HBITMAP bitmap, const std::wstring& file) {
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
-  bool saved = false;
-  {
-    Gdiplus::Bitmap image(bitmap, nullptr);
-    // The PNG encoder's class id.
-    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-    saved = image.Save(file.c_str(), &png, nullptr) == Gdiplus::Ok;
-  }
-  Gdiplus::GdiplusShutdown(token);
-  return saved;
-}
-
-bool Shot(HWND window, const std::wstring& file) {
-  SetForegroundWindow(window);
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(400);
-  const RECT r = ShotRect(window);
+  const int w = r.right - r.left, h = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
   SelectObject(memory, old);
-  const bool saved = SavePng(bitmap, file);
+  bool saved = false;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == Gdiplus::Ok) {
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    saved = Gdiplus::DllExports::GdipSaveImageToFile(image, file, &png, nullptr) == Gdiplus::Ok;
+    Gdiplus::DllExports::GdipDisposeImage(image);
+  }
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return saved;
 }
 
-// Press and release inside the badge of a row: the badge is 25 to 150 pixels from the list's
-// right edge and 14 to 39 pixels below the row's top.
-bool PressBadge(HWND window, int row) {
-  HWND list = Control(window, 1041);
-  if (!list) return false;
-  RECT item, client;
-  if (SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item)) == LB_ERR) return false;
-  GetClientRect(list, &client);
-  const int x = client.right - 90, y = item.top + 26;
-  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-  PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  return true;
-}
-
-bool PickMenuItem(int item) {
-  HWND menu = nullptr;
-  for (int i = 0; i < 50 && !(menu = PopupMenuWindow()); ++i) Sleep(100);
-  if (!menu) return false;
-  for (int i = 0; i < item; ++i) {
-    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    Sleep(50);
+vq::Text StoredText(const char* name) {
+  const vq::Text n = vq::Utf8ToUtf16(name);
+  for (const auto* known : {&vq::settings::kNeedUpdateCount, &vq::settings::kNeedUpdateBetaCount,
+                            &vq::settings::kIsFirst, &vq::settings::kVelquistUrl, &vq::settings::kNeedUpdateTime}) {
+    if (known->name != n) continue;
+    if (known->type == vq::settings::ValueType::Text) return vq::settings::ReadText(*known).value_or(u"(missing)");
+    if (known->type == vq::settings::ValueType::Number64) {
+      auto v = vq::settings::ReadNumber64(*known);
+      return v ? vq::ToText(static_cast<long long>(*v)) : u"(missing)";
+    }
+    auto v = vq::settings::ReadNumber32(*known);
+    return v ? vq::ToText(*v) : u"(missing)";
   }
-  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-  return true;
+  return u"(unknown value)";
 }
 
-int Usage() {
-  std::fputs("usage: window_driver wait|gone|click|badge|menu|tab|select|shot|close ...\n", stderr);
-  return 2;
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "window_driver: %s\n", what.c_str());
+  if (HWND window = MainWindow()) {
+    for (int id : {1005, 1008, 1000, 1001, 1046, 1014}) {
+      HWND c = GetDlgItem(window, id);
+      std::fprintf(stderr, "  %d %s \"%s\"\n", id, c && IsWindowVisible(c) ? "shown " : "hidden", Narrow(TextOf(c)).c_str());
+    }
+  } else {
+    std::fprintf(stderr, "  (no window titled \"%s\")\n", Narrow(g_title).c_str());
+  }
+  return 1;
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) return Usage();
-  const std::wstring verb = argv[1];
-  if (verb == L"menu") return PickMenuItem(_wtoi(argv[2])) ? 0 : 1;
-  const std::wstring title = argv[2];
-  if (verb == L"wait") return WaitFor(title, argc > 3 ? _wtoi(argv[3]) : 30) ? 0 : 1;
-  if (verb == L"gone") {
-    const int seconds = argc > 3 ? _wtoi(argv[3]) : 30;
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (!FindWindowW(nullptr, title.c_str())) return 0;
+int main(int argc, char** argv) {
+  vq::Platform platform;
+  platform.settingStore = &vq::NativeSettingStore();
+  platform.clock = &vq::SystemClock();
+  vq::InstallPlatform(platform);
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  auto next = [&]() -> std::string { return i < args.size() ? args[i++] : std::string(); };
+  while (i < args.size()) {
+    const std::string step = next();
+    if (step == "--title") {
+      g_title = Wide(next().c_str());
+    } else if (step == "wait-window") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
+      Sleep(300);  // let it paint
+    } else if (step == "click") {
+      const int id = std::stoi(next());
+      HWND c = Control(id);
+      if (!c) return Fail("no control " + std::to_string(id));
+      PostMessageW(MainWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
       Sleep(100);
+    } else if (step == "wait-text") {
+      const int id = std::stoi(next());
+      const std::wstring text = Wide(next().c_str());
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [&] { return TextOf(Control(id)).find(text) != std::wstring::npos; }))
+        return Fail("control " + std::to_string(id) + " never showed \"" + Narrow(text) + "\"");
+    } else if (step == "wait-shown" || step == "wait-hidden") {
+      const int id = std::stoi(next());
+      const int ms = std::stoi(next());
+      const bool want = step == "wait-shown";
+      if (!WaitFor(ms, [&] { return Shown(id) == want; })) return Fail(step + " " + std::to_string(id) + " timed out");
+      Sleep(200);
+    } else if (step == "expect-text") {
+      const int id = std::stoi(next());
+      const std::wstring text = Wide(next().c_str());
+      if (TextOf(Control(id)) != text)
+        return Fail("control " + std::to_string(id) + " reads \"" + Narrow(TextOf(Control(id))) + "\", not \"" +
+                    Narrow(text) + "\"");
+    } else if (step == "expect-shown" || step == "expect-hidden") {
+      const int id = std::stoi(next());
+      if (Shown(id) != (step == "expect-shown")) return Fail(step + " " + std::to_string(id));
+    } else if (step == "expect-store" || step == "expect-store-prefix") {
+      const std::string name = next();
+      const vq::Text want = vq::Utf8ToUtf16(next());
+      const vq::Text got = StoredText(name.c_str());
+      const bool ok = step == "expect-store" ? got == want : got.compare(0, want.size(), want) == 0;
+      if (!ok) return Fail("stored " + name + " is \"" + vq::Utf16ToUtf8(got) + "\", not \"" + vq::Utf16ToUtf8(want) + "\"");
+    } else if (step == "set-store") {
+      const std::string name = next();
+      const vq::Text value = vq::Utf8ToUtf16(next());
+      if (name == "ServiceUrl") vq::settings::WriteText(vq::settings::kServiceUrl, value);
+      else if (name == "IsExit") vq::settings::WriteText(vq::settings::kIsExit, value);
+      else return Fail("cannot store " + name);
+    } else if (step == "print") {
+      const int id = std::stoi(next());
+      std::printf("%d %s \"%s\"\n", id, Shown(id) ? "shown" : "hidden", Narrow(TextOf(id ? Control(id) : MainWindow())).c_str());
+    } else if (step == "shot") {
+      const std::string file = next();
+      HWND window = MainWindow();
+      if (!window) return Fail("no window to picture");
+      SetForegroundWindow(window);
+      Sleep(400);
+      if (!SavePng(window, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
+    } else if (step == "send") {
+      const UINT message = static_cast<UINT>(std::stoul(next()));
+      if (!MainWindow()) return Fail("no window");
+      SendMessageW(MainWindow(), message, 0, 0);
+    } else if (step == "close") {
+      if (!MainWindow()) return Fail("no window");
+      PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+    } else if (step == "wait-gone") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() == nullptr; })) return Fail("the window stayed");
+    } else if (step == "sleep") {
+      Sleep(static_cast<DWORD>(std::stoi(next())));
+    } else {
+      return Fail("unknown step " + step);
     }
-    return 1;
   }
-  HWND window = WaitFor(title, 30);
-  if (!window) {
-    std::fwprintf(stderr, L"window_driver: no window \"%ls\"\n", title.c_str());
-    return 1;
-  }
-  if (verb == L"click" && argc > 3) {
-    HWND button = Control(window, _wtoi(argv[3]));
-    if (!button) return 1;
-    PostMessageW(button, BM_CLICK, 0, 0);
-    return 0;
-  }
-  if (verb == L"badge" && argc > 3) return PressBadge(window, _wtoi(argv[3])) ? 0 : 1;
-  if (verb == L"tab" && argc > 3) {
-    HWND tabs = Control(window, 1015);
-    if (!tabs) return 1;
-    const int index = _wtoi(argv[3]);
-    SendMessageW(tabs, TCM_SETCURSEL, index, 0);
-    NMHDR change{tabs, 1015, static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageW(window, WM_NOTIFY, 1015, reinterpret_cast<LPARAM>(&change));
-    return 0;
-  }
-  if (verb == L"select" && argc > 4) {
-    HWND combo = Control(window, _wtoi(argv[3]));
-    if (!combo) return 1;
-    SendMessageW(combo, CB_SETCURSEL, _wtoi(argv[4]), 0);
-    SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(combo));
-    return 0;
-  }
-  if (verb == L"shot" && argc > 3) return Shot(window, argv[3]) ? 0 : 1;
-  if (verb == L"close") {
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return 0;
-  }
-  return Usage();
+  Gdiplus::GdiplusShutdown(token);
+  return 0;
 }

@@ -79,6 +79,14 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
   if (soap_call_ns1__comp3(soap, call.endpoint.c_str(), call.action.c_str(), request, codeBuffer.data(), &response) !=
       SOAP_OK) {
     answer.error = Describe(soap);
+    if (soap->error >= 100 && soap->error < 600) {
+      answer.failure = Comp3Answer::Failure::HttpStatus;
+      answer.httpStatus = soap->error;
+    } else if (soap->error == SOAP_TCP_ERROR || soap->error == SOAP_EOF || soap->error == SOAP_SSL_ERROR) {
+      answer.failure = Comp3Answer::Failure::Transport;
+    } else {
+      answer.failure = Comp3Answer::Failure::Answer;
+    }
     return answer;
   }
   answer.ok = true;

@@ -25,6 +25,9 @@ struct Comp3Answer {
   bool ok = false;                  // false: transport, HTTP or SOAP failure (a fault included)
   std::vector<std::string> items;   // the answer array's items in order; a missing item is ""
   std::string error;                // what went wrong, for diagnostics
+  enum class Failure { None, Transport, HttpStatus, Answer };
+  Failure failure = Failure::None;  // what kind of failure `ok` false was
+  int httpStatus = 0;               // Failure::HttpStatus
 };
 
 Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code);

@@ -1,0 +1,43 @@
+// The platform services of the Windows build that the program needs beyond the core's: the
+// browser, the crash reporter and HTTP. Builds that do not have them yet fall back to the
+// shell's "open" and to no crash reporter and no HTTP.
+#pragma once
+
+#include <functional>
+
+#include "base/text.h"
+#include "platform/platform.h"
+
+#if __has_include("platform/browser.h")
+#include "platform/browser.h"
+#include "platform/crash_reporter.h"
+#include "platform/native_http.h"
+#define VELQUIST_HAS_WIN32_SERVICES 1
+#endif
+
+namespace vq::app {
+
+inline void InstallCrashReporterIfAny() {
+#ifdef VELQUIST_HAS_WIN32_SERVICES
+  InstallCrashReporter();
+#endif
+}
+
+inline Http* NativeHttpIfAny() {
+#ifdef VELQUIST_HAS_WIN32_SERVICES
+  return &NativeHttp();
+#else
+  return nullptr;
+#endif
+}
+
+// Empty: the UI host keeps its own shell "open" for web addresses.
+inline std::function<bool(TextView)> BrowserOpenerIfAny() {
+#ifdef VELQUIST_HAS_WIN32_SERVICES
+  return [](TextView url) { return NativeBrowser().OpenUrl(url); };
+#else
+  return {};
+#endif
+}
+
+}  // namespace vq::app

@@ -1,0 +1,153 @@
+#include "shell/check_engine.h"
+
+#include <chrono>
+
+#include "pipeline/check_gate.h"
+#include "pipeline/update_records.h"
+#include "settings/settings_keys.h"
+#include "shell/check_stages.h"
+
+namespace vq {
+
+const CheckProblem* CheckEngineOutcome::FirstServiceProblem() const {
+  // With a results address the service answered what matters; what else failed is only noted.
+  if (cancelled || !stored.ResultsUrl.empty()) return nullptr;
+  for (const auto& p : problems)
+    if (p.IsService()) return &p;
+  return nullptr;
+}
+
+Text CheckEngineOutcome::ProblemTextId() const {
+  const CheckProblem* p = FirstServiceProblem();
+  if (!p) return {};
+  const bool unreachable = p->kind == CheckProblemKind::ServiceUnreachable || p->kind == CheckProblemKind::DeadlinePassed;
+  return unreachable ? u"4001170" : u"4001171";
+}
+
+Text StoredProblemTextId() { return settings::ReadText(settings::kCheckProblem).value_or(Text()); }
+
+std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
+                                         std::string& error) {
+  AppPaths* paths = CurrentPlatform().paths;
+  const auto folder = paths ? paths->DataFolder() : std::filesystem::path();
+  if (folder.empty()) {
+    error = "the data folder is unknown";
+    return nullptr;
+  }
+  const auto path = DataFolderLockPath(folder);
+  auto lock = LockFile(path, LockWait::No, error);
+  if (lock || !error.empty()) return lock;
+  if (onWaiting) onWaiting();
+  // Polled rather than blocking, so a cancel is taken while waiting.
+  while (!(lock = LockFile(path, LockWait::No, error)) && error.empty()) {
+    if (stop && stop()) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return lock;
+}
+
+CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
+    : http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {
+  if (platform_.http) platform_.http = &http_;
+  InstallPlatform(platform_);
+}
+
+CheckEngine::~CheckEngine() {
+  Cancel();
+  Wait();
+}
+
+CheckEngine::StartResult CheckEngine::Start(CheckEvents& events, CheckOptions options) {
+  std::thread previous;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) return StartResult::AlreadyRunning;
+    running_ = true;
+    previous = std::move(worker_);
+    Gate().Reset();
+  }
+  // The previous worker has finished its check; it may still be returning from OnFinished (or be
+  // this very thread, when OnFinished starts the next check).
+  if (previous.joinable()) {
+    if (previous.get_id() == std::this_thread::get_id())
+      previous.detach();
+    else
+      previous.join();
+  }
+  std::lock_guard lock(mutex_);
+  worker_ = std::thread([this, &events, options = std::move(options)] { Body(events, options); });
+  return StartResult::Started;
+}
+
+void CheckEngine::Body(CheckEvents& events, CheckOptions options) {
+  std::string lockError;
+  // Without a usable data folder the check still runs; its files fail and say so.
+  auto lock = LockDataFolder([&events] { events.OnWaitingForLock(); }, [] { return Gate().cancelled(); }, lockError);
+
+  CheckEngineOutcome outcome;
+  if (!lock && lockError.empty()) {
+    outcome.cancelled = true;  // cancelled while waiting for the lock
+    outcome.stored = CurrentCheckOutcome();
+  } else {
+    BeginCheckProblems();
+    Progress().SetCallback([&events](int percent) { events.OnProgress(percent); });
+    const CheckRunEnd end = RunCheck(stages_, CheckRunOptions{options.holdFullProgress});
+    Progress().SetCallback(nullptr);
+    outcome.cancelled = end == CheckRunEnd::Cancelled;
+    outcome.stored = outcome.cancelled ? CurrentCheckOutcome()
+                                       : StoreCheckOutcome(platform_.clock->NowSeconds(), options.refreshPendingCounts);
+    outcome.problems = EndCheckProblems();
+    if (!outcome.cancelled) {
+      const Text problem = outcome.ProblemTextId();
+      if (problem.empty())
+        settings::Remove(settings::kCheckProblem);
+      else
+        settings::WriteText(settings::kCheckProblem, problem);
+    }
+  }
+  lock.reset();
+  {
+    std::lock_guard guard(mutex_);
+    last_ = outcome;
+    running_ = false;
+  }
+  ended_.notify_all();
+  events.OnFinished(outcome);
+}
+
+void CheckEngine::Pause() { Gate().Pause(); }
+void CheckEngine::Resume() { Gate().Resume(); }
+
+void CheckEngine::Cancel() {
+  std::lock_guard lock(mutex_);
+  if (running_) Gate().Cancel();
+}
+
+bool CheckEngine::Running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+bool CheckEngine::Paused() const { return Running() && Gate().paused(); }
+
+bool CheckEngine::Wait(int timeoutMs) {
+  std::thread finished;
+  {
+    std::unique_lock lock(mutex_);
+    auto ended = [this] { return !running_; };
+    if (timeoutMs < 0)
+      ended_.wait(lock, ended);
+    else if (!ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended))
+      return false;
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) finished = std::move(worker_);
+  }
+  if (finished.joinable()) finished.join();  // OnFinished has returned too
+  return true;
+}
+
+std::optional<CheckEngineOutcome> CheckEngine::LastOutcome() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+}  // namespace vq
