@@ -225,6 +225,8 @@ void CVelquistDlg::OnStartTimer() {
   if (workerStarted_) return;
   finished_.reset();
   workerStarted_ = check_.Start(*this);
+  // A pause pressed before the worker existed still holds: the engine starts every check running.
+  if (workerStarted_ && PauseState_ == PauseStates::Paused) check_.Pause();
 }
 
 void CVelquistDlg::OnAdvanceTimer() {

@@ -369,6 +369,16 @@ TEST_F(MainWindow, PauseAndResume) {
   EXPECT_EQ(host.TimerPeriod(kAdvanceTimer), 2000);
 }
 
+TEST_F(MainWindow, APausePressedBeforeTheWorkerStartedHolds) {
+  Open();
+  host.Click(kStartButton);
+  host.Click(kPauseButton);  // before timer 1 has run
+  host.FireTimer(kStartTimer);
+  EXPECT_EQ(check.starts, 1);
+  EXPECT_EQ(check.pauses, 2) << "paused again once the check runs";
+  EXPECT_EQ(host.GetText(kPauseButton), T(u"4001003"));
+}
+
 TEST_F(MainWindow, EndOfACheckWithUpdatesOpensTheResultsPage) {
   Open();
   RunCheck(Outcome(u"2", u"0", u"http://127.0.0.1:8660/results/abc/"));

@@ -9,6 +9,7 @@
 //   click ID                  presses button ID
 //   wait-text ID TEXT MS      control ID's text contains TEXT
 //   wait-shown ID MS / wait-hidden ID MS
+//   wait-change ID MS         control ID's text changes from what it is now
 //   expect-text ID TEXT       control ID's text is exactly TEXT
 //   expect-shown ID / expect-hidden ID
 //   expect-store NAME VALUE   the "\\Velquist" value NAME reads VALUE (numbers in decimal)
@@ -166,6 +167,12 @@ int main(int argc, char** argv) {
       const bool want = step == "wait-shown";
       if (!WaitFor(ms, [&] { return Shown(id) == want; })) return Fail(step + " " + std::to_string(id) + " timed out");
       Sleep(200);
+    } else if (step == "wait-change") {
+      const int id = std::stoi(next());
+      const int ms = std::stoi(next());
+      const std::wstring before = TextOf(Control(id));
+      if (!WaitFor(ms, [&] { return TextOf(Control(id)) != before; }))
+        return Fail("control " + std::to_string(id) + " kept \"" + Narrow(before) + "\"");
     } else if (step == "expect-text") {
       const int id = std::stoi(next());
       const std::wstring text = Wide(next().c_str());

@@ -1,0 +1,138 @@
+# Sourced by the scripts that run Vel Quist.exe under Wine: a virtual X display, a Wine prefix
+# and home of their own, the reference update service on a free loopback port, the demo
+# machine grafted onto the prefix, and helpers to start the program and drive its window.
+#
+# Needs: LINUX_BUILD and WINDOWS_BUILD (build folders) and SOURCE_DIR. Sets: GUI_WORK, SERVICE_URL.
+# Call gui_session_start first; gui_session_stop runs on exit.
+
+GUI_WORK=$(mktemp -d /tmp/velquist-gui.XXXXXX)
+GUI_XVFB_PID=
+GUI_SERVICE_PID=
+GUI_APP_PID=
+SERVICE_URL=
+TITLE=${TITLE:-Vel Quist Update Detector}
+export HOME=$GUI_WORK/home WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+export VQ_OPENED_URLS=$GUI_WORK/opened-urls
+mkdir -p "$HOME"
+
+gui_session_stop() {
+  [ -n "$GUI_APP_PID" ] && kill "$GUI_APP_PID" 2>/dev/null
+  [ -n "$GUI_SERVICE_PID" ] && kill "$GUI_SERVICE_PID" 2>/dev/null && wait "$GUI_SERVICE_PID" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  [ -n "$GUI_XVFB_PID" ] && kill "$GUI_XVFB_PID" 2>/dev/null && wait "$GUI_XVFB_PID" 2>/dev/null
+  rm -rf "$GUI_WORK"
+}
+trap gui_session_stop EXIT
+
+gui_fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$GUI_WORK/service.log" ] && tail -5 "$GUI_WORK/service.log" >&2
+  exit 1
+}
+
+# A display nobody uses: the first free number from 70 on (a lock file marks a used one).
+gui_free_display() {
+  local n=70
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+
+gui_start_display() {
+  local tries=0 n
+  while :; do
+    n=$(gui_free_display)
+    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$GUI_WORK/xvfb.log" 2>&1 &
+    GUI_XVFB_PID=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
+    tries=$((tries + 1))
+    [ $tries -lt 5 ] || gui_fail "no virtual display could be started"
+  done
+  export DISPLAY=:$n
+}
+
+gui_start_service() {
+  "$LINUX_BUILD/tools/update-service/velquist-service" --host 127.0.0.1 --port 0 \
+    --data "$SOURCE_DIR/tools/update-service/data" --state "$GUI_WORK/service.sqlite" "$@" \
+    >"$GUI_WORK/service.log" 2>&1 &
+  GUI_SERVICE_PID=$!
+  for _ in $(seq 100); do grep -q ' at http' "$GUI_WORK/service.log" 2>/dev/null && break; sleep 0.05; done
+  SERVICE_URL=$(sed -n 's/.* at \(http[^ ]*\).*/\1/p' "$GUI_WORK/service.log" | head -1)
+  [ -n "$SERVICE_URL" ] || gui_fail "the reference service did not start"
+}
+
+gui_stop_service() {
+  kill "$GUI_SERVICE_PID" 2>/dev/null && wait "$GUI_SERVICE_PID" 2>/dev/null
+  GUI_SERVICE_PID=
+}
+
+# The demo machine's programs in the prefix's registry and drive C, and its user's hidden versions.
+gui_graft_demo() {
+  local demo=$GUI_WORK/demo
+  rm -rf "$demo"
+  XDG_CONFIG_HOME=$demo/config "$LINUX_BUILD/tools/demo-machine/velquist-demo-machine" "$demo/prefix" >/dev/null
+  python3 - "$demo/prefix/system.reg" "$demo/uninstall.reg" <<'EOF'
+import re, sys
+out = ["REGEDIT4", ""]
+keep = False
+for line in open(sys.argv[1], encoding="utf-8"):
+    line = line.rstrip("\n")
+    m = re.match(r"^\[(.*)\] \d+$", line)
+    if m:
+        key = m.group(1).replace("\\\\", "\\")
+        keep = "\\Uninstall\\" in key
+        if keep:
+            out += ["", "[HKEY_LOCAL_MACHINE\\" + key + "]"]
+    elif keep and line.startswith('"'):
+        out.append(line)
+open(sys.argv[2], "w", encoding="utf-8").write("\n".join(out) + "\n")
+EOF
+  wine regedit /S "$(winepath -w "$demo/uninstall.reg")" 2>/dev/null
+  cp -r "$demo/prefix/drive_c/Program Files/." "$WINEPREFIX/drive_c/Program Files/" 2>/dev/null || true
+  local data
+  data=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tessevant/Velquist
+  mkdir -p "$data"
+  cp "$demo/config/Tessevant/Velquist/XMLTEST.xml" "$data/"
+}
+
+gui_remove_demo() {
+  wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f >/dev/null 2>&1 || true
+}
+
+gui_start_prefix() {
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  # One virtual desktop, so windows get Wine's own frame and caption without a window manager;
+  # web addresses go to a recorder instead of a browser.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x360 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SOURCE_DIR/tests/gui/record-url.sh" /f >/dev/null 2>&1
+  wineserver -w
+}
+
+gui_session_start() {
+  gui_start_display
+  gui_start_prefix
+  gui_start_service "$@"
+}
+
+velquist_exe() { wine "$WINDOWS_BUILD/app/cli/velquist.exe" "$@"; }
+driver() { wine "$WINDOWS_BUILD/tests/gui/window_driver.exe" --title "$TITLE" "$@"; }
+
+# Forgets the outcome of earlier checks and points the program at the running service.
+gui_fresh_store() {
+  wine reg delete 'HKCU\Software\Tessevant\SettingStore\Velquist' /f >/dev/null 2>&1 || true
+  velquist_exe settings set Velquist/ServiceUrl "$SERVICE_URL" >/dev/null
+}
+
+gui_app_start() {
+  wine "$WINDOWS_BUILD/app/windows/Vel Quist.exe" "$@" >>"$GUI_WORK/app.log" 2>&1 &
+  GUI_APP_PID=$!
+}
+
+gui_app_wait_end() {
+  local pid=$GUI_APP_PID
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  GUI_APP_PID=
+  ! kill -0 "$pid" 2>/dev/null
+}
