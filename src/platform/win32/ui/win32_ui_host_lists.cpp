@@ -1,5 +1,6 @@
 // The Win32 host's operations for lists whose rows the window logic draws, the minimum frame
 // size, file icons and messages to other windows by title; and the canvas's badge shapes.
+#include <windows.h>
 #include <commctrl.h>
 
 #include "platform/win32/ui/results_list_win32.h"
