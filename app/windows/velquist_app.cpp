@@ -16,8 +16,10 @@
 #include "platform/win32/ui/win32_images.h"
 #include "platform/win32/ui/win32_ui_host.h"
 #include "platform_seam.h"
+#include "results/results_window.h"
 #include "results/version_visibility.h"
 #include "service/service_address.h"
+#include "settings/setting_dlg.h"
 #include "settings/settings_keys.h"
 #include "shell/check_engine.h"
 #include "shell/velquist_dlg.h"
@@ -36,6 +38,7 @@ void InstallBasePlatform() {
   platform.logonTasks = &NativeLogonTasks();
   platform.adapters = &NativeNetworkAdapters();
   platform.windows = &NativeWindowMessenger();
+  platform.processes = &NativeProcesses();
   platform.http = NativeHttpIfAny();
   InstallPlatform(platform);
 }
@@ -91,7 +94,10 @@ int CVelquistApp::RunMainWindow() {
       windows->SendToWindowClass(kIntegratorWindowClass, kIntegratorMessage, kIntegratorCountsChanged, 0);
   };
   EngineCheckControl check(engine, options);
-  CVelquistDlg window(check, commandLine_, MainWindowServices::Defaults());
+  MainWindowServices services = MainWindowServices::Defaults();
+  services.runResults = RunResultsWindow;
+  services.runSettings = RunSettingsDialog;
+  CVelquistDlg window(check, commandLine_, std::move(services));
   win32::Win32UiHost::RunMainDialog(ui::kMainDialogTemplate, window);
   return 0;
 }
