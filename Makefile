@@ -2,11 +2,12 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
-.PHONY: test run bootstrap linux linux-asan windows test-linux test-asan test-windows clean
+.PHONY: test run bootstrap linux linux-asan linux-tsan windows test-linux test-asan test-tsan test-windows clean
 
 test: bootstrap
 	$(MAKE) test-linux
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) test-windows
 
 bootstrap:
@@ -21,6 +22,10 @@ linux: build/linux/CMakeCache.txt
 linux-asan: build/linux-asan/CMakeCache.txt
 	cmake --build --preset linux-asan -j $(JOBS)
 
+# Only the threaded tests' targets (the build preset names them).
+linux-tsan: build/linux-tsan/CMakeCache.txt
+	cmake --build --preset linux-tsan -j $(JOBS)
+
 windows: build/windows/CMakeCache.txt
 	cmake --build --preset windows -j $(JOBS)
 
@@ -29,6 +34,9 @@ test-linux: linux
 
 test-asan: linux-asan
 	ctest --preset linux-asan $(CTEST_FLAGS)
+
+test-tsan: linux-tsan
+	ctest --preset linux-tsan $(CTEST_FLAGS)
 
 test-windows: windows
 	ctest --preset windows $(CTEST_FLAGS)

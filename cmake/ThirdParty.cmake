@@ -29,9 +29,13 @@ if(CMAKE_CROSSCOMPILING)
 
   # A private Wine prefix inside the build tree; the fixture below makes it once before any test.
   set(VELQUIST_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELQUIST_WINEPREFIX} WINEDEBUG=-all wine)
+  # Wine links the prefix's Desktop and Documents to $HOME: a private home keeps the scans of the
+  # tests inside the build tree, whatever the user's own home holds.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env HOME=${VELQUIST_TEST_HOME} XDG_CONFIG_HOME=${VELQUIST_TEST_HOME}/.config
+      WINEPREFIX=${VELQUIST_WINEPREFIX} WINEDEBUG=-all wine)
   enable_testing()
-  add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${VELQUIST_WINEPREFIX})
+  add_test(NAME wine_prefix COMMAND env HOME=${VELQUIST_TEST_HOME} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh
+                                    ${VELQUIST_WINEPREFIX})
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 else()
   find_package(GTest REQUIRED)

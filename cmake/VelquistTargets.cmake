@@ -1,5 +1,10 @@
 # Helpers every folder uses, so warnings, sanitizers and test registration are the same everywhere.
 
+# Every test runs with its home and configuration folder here (the test presets set HOME and
+# XDG_CONFIG_HOME to it, the Wine emulator too), so no test reads or writes the user's own.
+set(VELQUIST_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${VELQUIST_TEST_HOME}/.config)
+
 if(WIN32)
   set(VELQUIST_PLATFORM win32)
 else()
@@ -10,6 +15,9 @@ set(_velquist_sanitize_flags)
 if(VELQUIST_SANITIZE)
   set(_velquist_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
+if(VELQUIST_TSAN)
+  set(_velquist_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)
+endif()
 if(VELQUIST_FUZZ_ONLY)
   set(_velquist_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
@@ -19,6 +27,10 @@ function(velquist_setup target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers
                          ${_velquist_sanitize_flags})
   target_link_options(${target} PRIVATE ${_velquist_sanitize_flags})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Members marked VQ_GUARDED_BY are touched only under their mutex (base/mutex.h).
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
   get_target_property(_kind ${target} TYPE)
   if(NOT WIN32 AND _kind STREQUAL "EXECUTABLE")
     # Shared libraries nothing uses are not linked (a test of one folder needs no SOAP runtime).

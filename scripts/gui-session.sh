@@ -11,7 +11,6 @@ GUI_XVFB_PID=
 GUI_SERVICE_PID=
 GUI_APP_PID=
 SERVICE_URL=
-TITLE=${TITLE:-Vel Quist Update Detector}
 export HOME=$GUI_WORK/home WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
 export VQ_OPENED_URLS=$GUI_WORK/opened-urls
 mkdir -p "$HOME"
@@ -20,6 +19,7 @@ gui_session_stop() {
   [ -n "$GUI_APP_PID" ] && kill "$GUI_APP_PID" 2>/dev/null
   [ -n "$GUI_SERVICE_PID" ] && kill "$GUI_SERVICE_PID" 2>/dev/null && wait "$GUI_SERVICE_PID" 2>/dev/null
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   [ -n "$GUI_XVFB_PID" ] && kill "$GUI_XVFB_PID" 2>/dev/null && wait "$GUI_XVFB_PID" 2>/dev/null
   rm -rf "$GUI_WORK"
 }
@@ -108,6 +108,11 @@ gui_start_prefix() {
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${GUI_DESKTOP:-640x360}" /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SOURCE_DIR/tests/gui/record-url.sh" /f >/dev/null 2>&1
+  # Wine draws the caption buttons with Marlett, found in the Windows font folder.
+  [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  # Chinese texts in the Western dialog fonts come from a CJK font, as Windows links them.
+  python3 "$SOURCE_DIR/scripts/wine-fontlink.py" "$GUI_WORK/fontlink.reg"
+  wine regedit /S "$(winepath -w "$GUI_WORK/fontlink.reg")" 2>/dev/null
   wineserver -w
 }
 
@@ -118,7 +123,11 @@ gui_session_start() {
 }
 
 velquist_exe() { wine "$WINDOWS_BUILD/app/cli/velquist.exe" "$@"; }
-driver() { wine "$WINDOWS_BUILD/tests/gui/window_driver.exe" --title "$TITLE" "$@"; }
+# The window is found by its title in the language chosen now.
+driver() {
+  wine "$WINDOWS_BUILD/tests/gui/window_driver.exe" --catalog "$(winepath -w "$WINDOWS_BUILD/app/windows/lang")" \
+    --title-id 4000006 "$@"
+}
 
 # Forgets the outcome of earlier checks and points the program at the running service.
 gui_fresh_store() {

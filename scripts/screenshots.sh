@@ -18,7 +18,8 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 source scripts/gui-session.sh
 
-gui_session_start
+# The catalogue announcement answers slowly, so the pictures catch a check in its middle.
+gui_session_start --fault sf.php=delay:2500
 gui_graft_demo
 
 shot() { driver shot "$(winepath -w "$out/$1.png")"; }
@@ -29,7 +30,7 @@ check_pictures() {
   gui_app_start
   driver wait-window 30000
   [ "$pictures" = yes ] && shot "$lang-1-before"
-  driver click 1046 wait-shown 1001 5000 wait-shown 1000 2000 sleep 700
+  driver click 1046 wait-shown 1001 5000 wait-shown 1000 2000
   if [ "$pictures" = yes ]; then
     shot "$lang-2-during"
     driver click 1001 sleep 600
@@ -38,7 +39,7 @@ check_pictures() {
   fi
   driver wait-shown 1046 120000 sleep 500
   shot "$lang-$end"
-  driver close wait-gone 10000
+  driver set-store IsExit "exit program" close wait-gone 10000
   gui_app_wait_end || gui_fail "Vel Quist.exe did not end"
 }
 

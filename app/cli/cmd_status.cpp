@@ -8,6 +8,9 @@
 #include "base/utf.h"
 #include "command.h"
 #include "platform/platform.h"
+#include "outside/string_catalog.h"
+#include "output_text.h"
+#include "shell/check_engine.h"
 #include "shell/check_outcome.h"
 
 namespace vq::cli {
@@ -33,11 +36,15 @@ int Run() {
     std::cout << "No check has run yet.\n";
     return kExitOk;
   }
-  std::cout << Utf16ToUtf8(BuildSummaryText(static_cast<int>(o.LastStableCount), static_cast<int>(o.LastBetaCount)))
+  // A check that failed at the service stored zero counts; they do not mean "up to date".
+  const Text problem = StoredProblemTextId();
+  std::cout << Utf16ToUtf8(problem.empty() ? BuildSummaryText(static_cast<int>(o.LastStableCount),
+                                                              static_cast<int>(o.LastBetaCount))
+                                           : GetText(problem))
             << "\n";
   std::cout << "Last check: " << UtcTime(o.LastCheckTime) << (o.Stale ? " (stale: older than 12 hours)" : " (fresh)")
             << "\n";
-  if (!o.SavedResultsUrl.empty()) std::cout << "Results page: " << Utf16ToUtf8(o.SavedResultsUrl) << "\n";
+  if (!o.SavedResultsUrl.empty()) std::cout << "Results page: " << TerminalText(Utf16ToUtf8(o.SavedResultsUrl)) << "\n";
   return kExitOk;
 }
 

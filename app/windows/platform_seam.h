@@ -1,6 +1,6 @@
 // The platform services of the Windows build that the program needs beyond the core's: the
 // browser, the crash reporter and HTTP. Builds that do not have them yet fall back to the
-// shell's "open" and to no crash reporter and no HTTP.
+// shell's "open", to no crash reporter and to a small WinINet client of the program's own.
 #pragma once
 
 #include <functional>
@@ -23,11 +23,15 @@ inline void InstallCrashReporterIfAny() {
 #endif
 }
 
+#ifndef VELQUIST_HAS_WIN32_SERVICES
+Http* SeamHttp();  // http_seam_wininet.cpp
+#endif
+
 inline Http* NativeHttpIfAny() {
 #ifdef VELQUIST_HAS_WIN32_SERVICES
   return &NativeHttp();
 #else
-  return nullptr;
+  return SeamHttp();
 #endif
 }
 

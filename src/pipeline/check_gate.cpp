@@ -3,13 +3,13 @@
 namespace vq {
 
 void CheckGate::Pause() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   paused_ = true;
 }
 
 void CheckGate::Resume() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     paused_ = false;
   }
   released_.notify_all();
@@ -17,7 +17,7 @@ void CheckGate::Resume() {
 
 void CheckGate::Cancel() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     cancelled_ = true;
   }
   released_.notify_all();
@@ -25,7 +25,7 @@ void CheckGate::Cancel() {
 
 void CheckGate::Reset() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     paused_ = false;
     cancelled_ = false;
   }
@@ -33,25 +33,26 @@ void CheckGate::Reset() {
 }
 
 bool CheckGate::paused() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return paused_;
 }
 
 bool CheckGate::cancelled() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return cancelled_;
 }
 
 void CheckGate::WaitWhilePaused() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (!paused_ || cancelled_) return;
   ++waiting_;
-  released_.wait(lock, [this] { return !paused_ || cancelled_; });
+  // The predicate runs with the mutex held again.
+  lock.Wait(released_, [this]() VQ_REQUIRES(mutex_) { return !paused_ || cancelled_; });
   --waiting_;
 }
 
 bool CheckGate::parked() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return waiting_ > 0;
 }
 

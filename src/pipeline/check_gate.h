@@ -4,7 +4,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace vq {
 
@@ -23,11 +24,11 @@ class CheckGate {
   bool parked() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable released_;
-  bool paused_ = false;
-  bool cancelled_ = false;
-  int waiting_ = 0;
+  mutable Mutex mutex_;
+  std::condition_variable_any released_;
+  bool paused_ VQ_GUARDED_BY(mutex_) = false;
+  bool cancelled_ VQ_GUARDED_BY(mutex_) = false;
+  int waiting_ VQ_GUARDED_BY(mutex_) = 0;
 };
 
 // The gate of the process's check (one check runs at a time).

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace vq {
 namespace {
 
 struct Recorder {
-  std::mutex mutex;
-  std::thread::id owner;  // the running check's thread; none between checks
-  std::vector<CheckProblem> problems;
-  int deadlineMs = kCheckNetworkDeadlineMs;
-  std::chrono::steady_clock::time_point started;
+  Mutex mutex;
+  std::thread::id owner VQ_GUARDED_BY(mutex);  // the running check's thread; none between checks
+  std::vector<CheckProblem> problems VQ_GUARDED_BY(mutex);
+  int deadlineMs VQ_GUARDED_BY(mutex) = kCheckNetworkDeadlineMs;
+  std::chrono::steady_clock::time_point started VQ_GUARDED_BY(mutex);
 };
 
 Recorder& State() {
@@ -25,36 +26,41 @@ Recorder& State() {
 }  // namespace
 
 void BeginCheckProblems() {
-  std::lock_guard lock(State().mutex);
-  State().owner = std::this_thread::get_id();
-  State().problems.clear();
-  State().started = {};
+  Recorder& r = State();
+  MutexLock lock(r.mutex);
+  r.owner = std::this_thread::get_id();
+  r.problems.clear();
+  r.started = {};
 }
 
 void SetCheckNetworkDeadlineMs(int milliseconds) {
-  std::lock_guard lock(State().mutex);
-  State().deadlineMs = milliseconds;
+  Recorder& r = State();
+  MutexLock lock(r.mutex);
+  r.deadlineMs = milliseconds;
 }
 
 int RemainingNetworkMs() {
-  std::lock_guard lock(State().mutex);
-  if (State().owner != std::this_thread::get_id()) return INT_MAX;
+  Recorder& r = State();
+  MutexLock lock(r.mutex);
+  if (r.owner != std::this_thread::get_id()) return INT_MAX;
   const auto now = std::chrono::steady_clock::now();
-  if (State().started == std::chrono::steady_clock::time_point{}) State().started = now;  // the first request
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - State().started).count();
-  return static_cast<int>(std::max<long long>(0, State().deadlineMs - spent));
+  if (r.started == std::chrono::steady_clock::time_point{}) r.started = now;  // the first request
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - r.started).count();
+  return static_cast<int>(std::max<long long>(0, r.deadlineMs - spent));
 }
 
 std::vector<CheckProblem> EndCheckProblems() {
-  std::lock_guard lock(State().mutex);
-  State().owner = {};
-  return std::move(State().problems);
+  Recorder& r = State();
+  MutexLock lock(r.mutex);
+  r.owner = {};
+  return std::move(r.problems);
 }
 
 void RecordCheckProblem(CheckProblem problem) {
-  std::lock_guard lock(State().mutex);
-  if (State().owner != std::this_thread::get_id()) return;
-  State().problems.push_back(std::move(problem));
+  Recorder& r = State();
+  MutexLock lock(r.mutex);
+  if (r.owner != std::this_thread::get_id()) return;
+  r.problems.push_back(std::move(problem));
 }
 
 std::string DescribeCheckProblem(const CheckProblem& p) {

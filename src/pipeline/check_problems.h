@@ -38,7 +38,10 @@ inline constexpr int kCheckNetworkDeadlineMs = 75000;
 void SetCheckNetworkDeadlineMs(int milliseconds);  // tests shorten it
 // Milliseconds left for the calling thread's network work (a large number when unbounded).
 int RemainingNetworkMs();
-inline int RemainingNetworkSeconds() { return RemainingNetworkMs() <= 0 ? 0 : (RemainingNetworkMs() + 999) / 1000; }
+inline int RemainingNetworkSeconds() {
+  const long long ms = RemainingNetworkMs();
+  return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
+}
 
 // English one-line description, for logs and JSON.
 std::string DescribeCheckProblem(const CheckProblem& problem);

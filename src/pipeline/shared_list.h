@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace vq {
 
@@ -14,24 +15,24 @@ template <typename T>
 class SharedList {
  public:
   void Clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_.clear();
   }
   void Append(T item) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_.push_back(std::move(item));
   }
   // Replaces the contents whole (a reader that rebuilds the list from a file).
   void Assign(std::vector<T> items) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     items_ = std::move(items);
   }
   std::vector<T> Snapshot() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return items_;
   }
   std::size_t Size() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return items_.size();
   }
   bool Empty() const { return Size() == 0; }
@@ -39,26 +40,26 @@ class SharedList {
   // Visits each element in order, read-only. `fn` must not touch this list.
   template <typename Fn>
   void ForEach(Fn&& fn) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& item : items_) fn(item);
   }
   // Changes elements in place, in order. `fn` must not touch this list.
   template <typename Fn>
   void Modify(Fn&& fn) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto& item : items_) fn(item);
   }
   // Runs `fn` on the whole vector under the lock, for changes that need all of it at once
   // (a sort, an append that depends on what is there). `fn` must not touch this list.
   template <typename Fn>
   auto WithItems(Fn&& fn) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return fn(items_);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<T> items_;
+  mutable Mutex mutex_;
+  std::vector<T> items_ VQ_GUARDED_BY(mutex_);
 };
 
 }  // namespace vq

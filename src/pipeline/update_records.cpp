@@ -5,36 +5,36 @@
 namespace vq {
 
 CheckSummary::Fields CheckSummary::Get() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return fields_;
 }
 
 void CheckSummary::Set(const Fields& fields) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   fields_ = fields;
 }
 
 void CheckSummary::SetCounts(const Text& total, const Text& stable, const Text& beta) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   fields_.TotalCount = total;
   fields_.StableCount = stable;
   fields_.BetaCount = beta;
 }
 
 void CheckSummary::SetBetaCount(const Text& beta) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   fields_.BetaCount = beta;
 }
 
 void CheckSummary::SetResultsUrl(const Text& url) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   fields_.ResultsUrl = url;
 }
 
 void CheckSummary::Reset() { Set(Fields{}); }
 
 void CheckProgress::SetCallback(ProgressCallback callback) {
-  std::lock_guard lock(callbackMutex_);
+  MutexLock lock(callbackMutex_);
   callback_ = std::move(callback);
 }
 
@@ -42,7 +42,7 @@ void CheckProgress::Report(int percent) {
   percent_.store(percent);
   ProgressCallback callback;
   {
-    std::lock_guard lock(callbackMutex_);
+    MutexLock lock(callbackMutex_);
     callback = callback_;
   }
   if (!callback) return;

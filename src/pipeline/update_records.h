@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "base/mutex.h"
 #include "pipeline/shared_list.h"
 
 namespace vq {
@@ -94,8 +95,8 @@ class CheckSummary {
   void Reset();
 
  private:
-  mutable std::mutex mutex_;
-  Fields fields_;
+  mutable Mutex mutex_;
+  Fields fields_ VQ_GUARDED_BY(mutex_);
 };
 
 // The running check's progress. `percent` is read and written whole by the worker and the
@@ -117,11 +118,17 @@ class CheckProgress {
  private:
   std::atomic<int> percent_{0};
   std::atomic<int> lastReported_{0};
-  std::mutex callbackMutex_;
-  ProgressCallback callback_;
+  Mutex callbackMutex_;
+  ProgressCallback callback_ VQ_GUARDED_BY(callbackMutex_);
 };
 
-// The process-wide state of checks.
+// The process-wide state of checks. Who touches what:
+// - the check's worker (CheckEngine) clears and fills all four lists and the summary while a check
+//   runs, and puts them back as they were when the check is cancelled;
+// - between checks the results window, `velquist hide/show` (under the data folder's lock) and the
+//   customisation poller change ResultList and HideList, and the windows read everything;
+// - every access holds the list's own mutex (SharedList), so a reader never sees a half change;
+//   what is consistent across lists is what one check or one OK left there.
 SharedList<CatalogueEntry>& CatalogueList();
 SharedList<HiddenVersionEntry>& HideList();
 SharedList<UpdateResult>& ResultList();

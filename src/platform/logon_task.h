@@ -6,13 +6,16 @@
 #include <memory>
 
 #include "base/text.h"
+#include "platform/task_scheduler.h"
 
 namespace vq {
 
 struct LogonTaskSpec {
   std::filesystem::path program;
-  Text arguments;    // "-autorun"
-  Text description;  // "Vel Quist Initlization"
+  Text arguments;            // "-autorun"
+  Text description;          // "Vel Quist Initlization"
+  std::uint32_t flags = 0;   // 0x2000: run only while the user is logged on
+  TaskTrigger trigger;       // at log-on
 };
 
 class LogonTask {
@@ -40,6 +43,8 @@ class LogonTasks {
   virtual std::filesystem::path ProgramPath() = 0;
   // The registry that may hold the old machine-wide Run entry; null where there is none.
   virtual Registry* RunEntryRegistry() = 0;
+  // The Windows Task Scheduler; null where there is none (Open then gives the build's own form).
+  virtual TaskSchedulers* Schedulers() { return nullptr; }
 };
 
 LogonTasks& NativeLogonTasks();

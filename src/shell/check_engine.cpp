@@ -47,7 +47,8 @@ std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting,
 }
 
 CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
-    : http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {
+    : previous_(CurrentPlatform()),
+      http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {
   if (platform_.http) platform_.http = &http_;
   InstallPlatform(platform_);
 }
@@ -55,12 +56,13 @@ CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
 CheckEngine::~CheckEngine() {
   Cancel();
   Wait();
+  InstallPlatform(previous_);
 }
 
 CheckEngine::StartResult CheckEngine::Start(CheckEvents& events, CheckOptions options) {
   std::thread previous;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (running_) return StartResult::AlreadyRunning;
     running_ = true;
     previous = std::move(worker_);
@@ -74,7 +76,7 @@ CheckEngine::StartResult CheckEngine::Start(CheckEvents& events, CheckOptions op
     else
       previous.join();
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   worker_ = std::thread([this, &events, options = std::move(options)] { Body(events, options); });
   return StartResult::Started;
 }
@@ -107,7 +109,7 @@ void CheckEngine::Body(CheckEvents& events, CheckOptions options) {
   }
   lock.reset();
   {
-    std::lock_guard guard(mutex_);
+    MutexLock guard(mutex_);
     last_ = outcome;
     running_ = false;
   }
@@ -119,12 +121,12 @@ void CheckEngine::Pause() { Gate().Pause(); }
 void CheckEngine::Resume() { Gate().Resume(); }
 
 void CheckEngine::Cancel() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (running_) Gate().Cancel();
 }
 
 bool CheckEngine::Running() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return running_;
 }
 
@@ -133,11 +135,11 @@ bool CheckEngine::Paused() const { return Running() && Gate().paused(); }
 bool CheckEngine::Wait(int timeoutMs) {
   std::thread finished;
   {
-    std::unique_lock lock(mutex_);
-    auto ended = [this] { return !running_; };
+    MutexLock lock(mutex_);
+    auto ended = [this]() VQ_REQUIRES(mutex_) { return !running_; };
     if (timeoutMs < 0)
-      ended_.wait(lock, ended);
-    else if (!ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended))
+      lock.Wait(ended_, ended);
+    else if (!lock.WaitFor(ended_, std::chrono::milliseconds(timeoutMs), ended))
       return false;
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) finished = std::move(worker_);
   }
@@ -146,7 +148,7 @@ bool CheckEngine::Wait(int timeoutMs) {
 }
 
 std::optional<CheckEngineOutcome> CheckEngine::LastOutcome() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return last_;
 }
 

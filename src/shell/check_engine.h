@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/mutex.h"
 #include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/platform.h"
@@ -66,7 +67,7 @@ class CheckEngine {
   // `platform`: the services of the machine to check (platform/machine.h); installed as the
   // process's platform for the engine's life. `stages` makes each check's stages.
   explicit CheckEngine(const Platform& platform, CheckStagesFactory stages = {});
-  // Cancels a running check and waits for it.
+  // Cancels a running check, waits for it, and puts back the platform it found.
   ~CheckEngine();
   CheckEngine(const CheckEngine&) = delete;
   CheckEngine& operator=(const CheckEngine&) = delete;
@@ -94,14 +95,15 @@ class CheckEngine {
  private:
   void Body(CheckEvents& events, CheckOptions options);
 
+  Platform previous_;
   CheckHttp http_;  // the check's view of the platform's HTTP
   Platform platform_;
   CheckStagesFactory stages_;
-  mutable std::mutex mutex_;
-  std::thread worker_;
-  bool running_ = false;
-  std::optional<CheckEngineOutcome> last_;
-  std::condition_variable ended_;
+  mutable Mutex mutex_;
+  std::thread worker_ VQ_GUARDED_BY(mutex_);
+  bool running_ VQ_GUARDED_BY(mutex_) = false;
+  std::optional<CheckEngineOutcome> last_ VQ_GUARDED_BY(mutex_);
+  std::condition_variable_any ended_;
 };
 
 // Takes the cross-process lock of the data folder, for a whole check or one hide/show. When another

@@ -3,6 +3,7 @@
 #include "platform/os_info.h"
 #include "platform/platform.h"
 #include "settings/settings_keys.h"
+#include "shell/win_task.h"
 
 namespace vq {
 namespace {
@@ -36,7 +37,19 @@ Registry* RunRegistry() {
 }  // namespace
 
 TaskHolder::TaskHolder() {
-  if (auto* tasks = CurrentPlatform().logonTasks) task_ = tasks->Open(kTaskName);
+  auto* tasks = CurrentPlatform().logonTasks;
+  if (!tasks) return;
+  if (TaskSchedulers* schedulers = tasks->Schedulers()) {
+    auto task = MakeWinTask(kTaskName, *schedulers);
+    winTask_ = task.get();
+    task_ = std::move(task);
+  } else {
+    task_ = tasks->Open(kTaskName);
+  }
+}
+
+TaskHolder::~TaskHolder() {
+  if (winTask_) winTask_->ReleaseTask();
 }
 
 bool EnsureTask(TaskHolder& holder) {
@@ -44,7 +57,7 @@ bool EnsureTask(TaskHolder& holder) {
   if (task && task->TaskExists()) return true;
   if (task) {
     auto* tasks = CurrentPlatform().logonTasks;
-    task->CreateTask({tasks->ProgramPath(), kTaskArguments, kTaskDescription});
+    task->CreateTask({tasks->ProgramPath(), kTaskArguments, kTaskDescription, kTaskFlags, LogonTaskTrigger()});
   }
   return true;
 }

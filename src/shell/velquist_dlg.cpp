@@ -56,6 +56,9 @@ std::vector<LayoutRow> Layout(const Rect& w, const Rect& banner, int summaryWidt
 
 MainWindowServices MainWindowServices::Defaults() {
   MainWindowServices s;
+  // runResults and runSettings open VelquistResults and SettingDlg; until a build has them, the
+  // results request is dropped (the idle flag stays set) and the settings link does nothing.
+  // selfUpdate is the tray's check for a newer version of the program.
   s.startPoller = [] { StartCustomisationPoller(); };
   s.stopPoller = [] { StopCustomisationPoller(); };
   s.now = [] {
@@ -272,6 +275,12 @@ void CVelquistDlg::OnEndTimer() {
 
 void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
   auto& host = Host();
+  // A pause pressed after the check's last safe point is over with the check.
+  if (PauseState_ == PauseStates::Paused) {
+    PauseState_ = PauseStates::Running;
+    PauseLabelId_ = u"4001002";
+    pauseButton_.SetText(Catalog(PauseLabelId_), kLabelColor, 1);
+  }
   if (outcome.cancelled) {
     TrayItemText_ = Catalog(u"4001021");
     ShowView(false, stored_.Fresh());

@@ -377,6 +377,17 @@ TEST_F(MainWindow, APausePressedBeforeTheWorkerStartedHolds) {
   EXPECT_EQ(check.starts, 1);
   EXPECT_EQ(check.pauses, 2) << "paused again once the check runs";
   EXPECT_EQ(host.GetText(kPauseButton), T(u"4001003"));
+
+  // The check passed its last safe point before the pause: it ends, and the next one runs.
+  check.events->OnFinished(Outcome(u"0", u"0", u""));
+  check.running = false;
+  host.RunPosted();
+  host.FireTimer(kEndTimer);
+  EXPECT_EQ(dlg->PauseState(), CVelquistDlg::PauseStates::Running);
+  EXPECT_EQ(host.GetText(kPauseButton), T(u"4001002"));
+  host.Click(kStartButton);
+  host.FireTimer(kStartTimer);
+  EXPECT_EQ(check.pauses, 2);
 }
 
 TEST_F(MainWindow, EndOfACheckWithUpdatesOpensTheResultsPage) {

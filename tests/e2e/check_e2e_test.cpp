@@ -17,7 +17,8 @@
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
 #include "shell/check_outcome.h"
-#include "shell/check_stages.h"
+#include "shell/check_engine.h"
+#include "platform/machine.h"
 #include "support/temp_dir.h"
 #include "update_service.h"
 
@@ -59,10 +60,11 @@ class CheckEndToEnd : public ::testing::Test {
     return true;
   }
 
-  // One check as the front ends run it, with its end-of-check bookkeeping.
+  // One check as the front ends run it: through the check engine, with its bookkeeping.
   CheckOutcome Check() {
     std::string error;
-    auto machine = WineMachine::Open(machineFixture_.prefix(), error);
+    bool usage = false;
+    auto machine = OpenMachine(machineFixture_.prefix().string(), error, usage);
     EXPECT_TRUE(machine) << error;
     Platform base;
     base.clock = &clock_;
@@ -71,9 +73,12 @@ class CheckEndToEnd : public ::testing::Test {
     base.logonTasks = &NativeLogonTasks();
     base.adapters = &adapters_;
     base.http = &NativeHttp();
-    ScopedPlatform scope(machine->Services(base));
-    RunCheck(SystemCheckStagesFactory());
-    return StoreCheckOutcome(clock_.NowSeconds());
+    CheckEngine engine(machine->Services(base));
+    CheckEvents events;
+    engine.Start(events);
+    engine.Wait();
+    last_ = *engine.LastOutcome();
+    return last_.stored;
   }
 
   template <typename Fn>
@@ -94,6 +99,7 @@ class CheckEndToEnd : public ::testing::Test {
   MemorySettingStore store_;
   FakeAdapters adapters_;
   std::unique_ptr<service::UpdateService> service_;
+  CheckEngineOutcome last_;
 };
 
 TEST_F(CheckEndToEnd, FirstCheckSetsUpAndFindsTheUpdates) {
@@ -168,12 +174,30 @@ TEST_F(CheckEndToEnd, ServiceDownEndsWithZeroCountsAndKeepsTheFiles) {
   EXPECT_EQ(o.BetaCountText, u"0");
   EXPECT_TRUE(o.ResultsUrl.empty());
   EXPECT_EQ(ReadFileBytes(DataFile("XMLTESTAll.xml")), results);
+  ASSERT_TRUE(last_.ServiceFailed());  // and the user is told so
+  EXPECT_EQ(last_.FirstServiceProblem()->kind, CheckProblemKind::ServiceStatus);
+  EXPECT_EQ(last_.FirstServiceProblem()->httpStatus, 500);
+  EXPECT_EQ(last_.FirstServiceProblem()->what, "results query");
+
+  // An answer that never comes ends at the time-out, named as a service that cannot be reached.
+  ASSERT_TRUE(service::ParseFault("delay:4000", fault));
+  service_->SetFault("server.php", fault);
+  const ServiceTimeouts saved = CurrentServiceTimeouts();
+  ServiceTimeouts shortWaits = saved;
+  shortWaits.soapReceiveSeconds = 1;
+  SetServiceTimeouts(shortWaits);
+  Check();
+  SetServiceTimeouts(saved);
+  ASSERT_TRUE(last_.ServiceFailed());
+  EXPECT_EQ(last_.ProblemTextId(), u"4001170");
 
   service_->Stop();  // nothing answers at all now; the stored catalogue is still read
   const CheckOutcome down = Check();
   EXPECT_EQ(down.TotalCount, u"0");
   EXPECT_TRUE(down.ResultsUrl.empty());
   EXPECT_EQ(ReadFileBytes(DataFile("XMLTESTAll.xml")), results);
+  ASSERT_TRUE(last_.ServiceFailed());
+  EXPECT_EQ(last_.FirstServiceProblem()->kind, CheckProblemKind::ServiceUnreachable);
 }
 
 TEST_F(CheckEndToEnd, EmptyCatalogueOrNoMatchAsksNoService) {

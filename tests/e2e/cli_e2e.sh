@@ -56,4 +56,86 @@ out=$(WINEPREFIX=$work/prefix "$build/app/cli/velquist" -autorun 2>&1)
 out=$(env -u DBUS_SESSION_BUS_ADDRESS WINEPREFIX="$work/prefix" "$build/app/cli/velquist" -autorun 2>&1)
 case "$out" in ""|*"updates"*) ;; *) fail "background check: $out" ;; esac
 "${v[@]}" status | grep -q '(fresh)' || fail "the background start did not check"
+
+# --service after the subcommand is the same option, and reaches every request of the run: with
+# the stored address pointing nowhere, the rule file offer still goes to the named service.
+"$build/app/cli/velquist" settings set ServiceUrl "http://127.0.0.1:9/" >/dev/null
+out=$("$build/app/cli/velquist" check --machine "$work/prefix" --json --service "http://127.0.0.1:$port/")
+grep -q '"serviceFailed":false' <<<"$out" || fail "--service after the subcommand: $out"
+grep -q '"problems":\[\]' <<<"$out" || fail "a request went elsewhere: $out"
+"${v[@]}" settings set ServiceUrl "http://127.0.0.1:$port/" >/dev/null
+
+# A check that fails at the service says so (text, JSON, status, exit status), stores the zero
+# counts, and the next healthy check clears it. (A failed announcement alone is no failure: the
+# catalogue downloaded before serves.)
+for mode in http500 close malformed; do
+  curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=$mode" >/dev/null
+  if out=$("${v[@]}" check --machine "$work/prefix" 2>/dev/null); then fail "$mode: a failed check exited 0"; fi
+  grep -q 'update service' <<<"$out" || fail "$mode: $out"
+  if grep -q 'up to date' <<<"$out"; then fail "$mode: reported as up to date: $out"; fi
+  "${v[@]}" status | grep -q 'update service' || fail "$mode: status: $("${v[@]}" status)"
+  out=$("${v[@]}" check --machine "$work/prefix" --json 2>/dev/null) || true
+  grep -q '"serviceFailed":true' <<<"$out" || fail "$mode: json: $out"
+  grep -q 'results query' <<<"$out" || fail "$mode: the reason is not named: $out"
+done
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev/null
+"${v[@]}" check --machine "$work/prefix" >/dev/null || fail "healthy again: the check failed"
+"${v[@]}" status | grep -q 'update service' && fail "the stored failure outlived a good check"
+
+# A check and a hide, and two hides, at once: the data folder's lock keeps every choice.
+"${v[@]}" check --machine "$work/prefix" >/dev/null & pid=$!
+"${v[@]}" hide 7-Zip --stable >/dev/null 2>&1
+wait $pid
+"${v[@]}" results --json | grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"this version hidden"' ||
+  fail "the hide during a check was lost"
+"${v[@]}" show 7-Zip >/dev/null
+for round in 1 2 3; do
+  "${v[@]}" hide GIMP --beta >/dev/null 2>&1 & a=$!
+  "${v[@]}" hide Inkscape >/dev/null 2>&1 & b=$!
+  wait $a; wait $b
+  out=$("${v[@]}" results --json)
+  grep -q '"name":"GIMP","offered":"3.0.0","track":"beta","visibility":"this version hidden"' <<<"$out" ||
+    fail "round $round: the GIMP hide was lost: $out"
+  grep -q '"name":"Inkscape","offered":"[^"]*","track":"[a-z]*","visibility":"this version hidden"' <<<"$out" ||
+    fail "round $round: the Inkscape hide was lost: $out"
+  "${v[@]}" show GIMP >/dev/null; "${v[@]}" show Inkscape >/dev/null
+done
+
+# A hide that cannot be saved fails loudly and changes nothing. Root writes into a read-only
+# folder anyway, so as root the hide runs as nobody on a copy of the data.
+ro=$work/readonly-config
+cp -a "$XDG_CONFIG_HOME" "$ro"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work"
+  chown -R nobody "$ro"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+chmod a-w "$ro/Tessevant/Velquist"
+if XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" hide GIMP --beta 2>"$work/err" >/dev/null; then
+  fail "a hide on a read-only data folder succeeded"
+fi
+grep -q 'velquist: ' "$work/err" || fail "the failed hide said nothing"
+chmod u+w "$ro/Tessevant/Velquist"
+XDG_CONFIG_HOME=$ro "${v[@]}" results --json | grep -q '"name":"GIMP","offered":"3.0.0","track":"beta","visibility":"shown"' ||
+  fail "the failed hide changed something"
+
+# Commands that need no setting never create the store.
+fresh=$work/fresh-config
+for args in --version --help "compare 1.0 2.0"; do
+  XDG_CONFIG_HOME=$fresh "$build/app/cli/velquist" $args >/dev/null
+done
+[ ! -e "$fresh" ] || fail "a command that needs no setting created $(find "$fresh")"
+
+# One language choice, two records: settings set Languag goes through the catalog's choice.
+"${v[@]}" settings set Languag Deutsch >/dev/null
+"${v[@]}" language | grep -q '^\* Deutsch' || fail "settings set Languag did not choose: $("${v[@]}" language)"
+"${v[@]}" language English >/dev/null
+# Control characters from the machine never reach the terminal raw.
+cp -a "$work/prefix" "$work/hostile"
+printf '\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Evil] 1700000000\n"DisplayName"="Evil\\x1b]0;pwned\\x07 App\\x1b[2J"\n"DisplayVersion"="1.0"\n"UninstallString"="C:\\\\evil.exe"\n' \
+  >>"$work/hostile/system.reg"
+out=$("${v[@]}" inventory --machine "$work/hostile")
+grep -q 'Evil\\x1b\]0;pwned\\x07 App' <<<"$out" || fail "the hostile name is not shown escaped: $out"
+if grep -q $'\x1b' <<<"$out"; then fail "an escape character reached the terminal"; fi
 echo "cli end to end: ok"

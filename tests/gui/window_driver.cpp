@@ -3,10 +3,13 @@
 // buttons, waits for texts, saves pictures of it, and reads what the program stored.
 //
 //   window_driver.exe --title TITLE STEP...
+//   window_driver.exe --catalog LANG_DIR --title-id 4000006 STEP...   (the title in the chosen language)
 //
 // Steps (run in order; the first that fails ends the program with status 1):
 //   wait-window MS            the window exists and is visible
+//   wait-window-hidden MS     the window exists and is hidden
 //   click ID                  presses button ID
+//   mouse-click ID            clicks the middle of control ID with the mouse (links)
 //   wait-text ID TEXT MS      control ID's text contains TEXT
 //   wait-shown ID MS / wait-hidden ID MS
 //   wait-change ID MS         control ID's text changes from what it is now
@@ -40,7 +43,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "base/utf.h"
+#include "outside/string_catalog.h"
 #include "platform/platform.h"
 #include "platform/setting_store.h"
 #include "settings/settings_keys.h"
@@ -190,16 +196,39 @@ int main(int argc, char** argv) {
     const std::string step = next();
     if (step == "--title") {
       g_title = Wide(next().c_str());
+    } else if (step == "--catalog") {
+      if (!vq::LoadCatalog(std::filesystem::path(Wide(next().c_str())))) return Fail("no catalog there");
+    } else if (step == "--title-id") {
+      const vq::Text title = vq::GetText(vq::Utf8ToUtf16(next()));
+      g_title.assign(title.begin(), title.end());
     } else if (step == "wait-window") {
       const int ms = std::stoi(next());
       if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
       Sleep(300);  // let it paint
+    } else if (step == "wait-window-hidden") {
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, [] { return MainWindow() && !IsWindowVisible(MainWindow()); })) return Fail("the window is not hidden");
     } else if (step == "click") {
       const int id = std::stoi(next());
       HWND c = Control(id);
       if (!c) return Fail("no control " + std::to_string(id));
       PostMessageW(MainWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
       Sleep(100);
+    } else if (step == "mouse-click") {
+      const int id = std::stoi(next());
+      HWND c = Control(id);
+      if (!c || !IsWindowVisible(c)) return Fail("no visible control " + std::to_string(id));
+      SendMessageW(MainWindow(), WM_SYSCOMMAND, 19, 0);  // in front, so the click lands on it
+      RECT r;
+      GetWindowRect(c, &r);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(100);
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_MOUSE;
+      input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, input, sizeof(INPUT));
+      Sleep(300);
     } else if (step == "wait-text") {
       const int id = std::stoi(next());
       const std::wstring text = Wide(next().c_str());
@@ -246,8 +275,9 @@ int main(int argc, char** argv) {
       const std::string file = next();
       HWND window = MainWindow();
       if (!window) return Fail("no window to picture");
-      SetForegroundWindow(window);
-      Sleep(400);
+      // The program's own show-and-activate command, so the caption is drawn active.
+      SendMessageW(window, WM_SYSCOMMAND, 19, 0);
+      Sleep(150);
       if (!SavePng(window, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
     } else if (step == "send") {
       const UINT message = static_cast<UINT>(std::stoul(next()));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/ui/win32_images.h"
+#include "ui/window_state.h"
 
 namespace vq::win32 {
 namespace {
@@ -198,7 +199,9 @@ INT_PTR Win32UiHost::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     default: {
       std::intptr_t result = 0;
-      if (message < WM_USER && message != WM_SYSCOMMAND && message != WM_POWERBROADCAST) return FALSE;
+      // The tray callback shares its number with a mouse message; the icon's id tells them apart.
+      const bool tray = message == ui::kTrayCallbackMessage && trayIds_.count(static_cast<int>(wParam)) != 0;
+      if (message < WM_USER && message != WM_SYSCOMMAND && message != WM_POWERBROADCAST && !tray) return FALSE;
       if (!handler_.OnMessage(message, wParam, lParam, result)) return FALSE;
       SetWindowLongPtrW(window_, DWLP_MSGRESULT, static_cast<LONG_PTR>(result));
       return TRUE;
@@ -617,6 +620,7 @@ bool Win32UiHost::AddTrayIcon(const ui::TrayIcon& icon) {
   data.hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.iconId), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   CopyCut(data.szTip, icon.tip, 127);
+  trayIds_.insert(icon.id);
   return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/win32/ui/win32_canvas.h"
 #include "platform/win32/ui/win32_handles.h"
@@ -134,6 +135,7 @@ class Win32UiHost final : public ui::UiHost {
   std::mutex postMutex_;
   std::deque<std::function<void()>> tasks_;
   bool postPending_ = false;
+  std::set<int> trayIds_;  // icons added, whose callbacks go to the handler
 };
 
 }  // namespace vq::win32

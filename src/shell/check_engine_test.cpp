@@ -1,0 +1,229 @@
+#include "shell/check_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "pipeline/check_gate.h"
+#include "platform/fake/fake_platform.h"
+#include "settings/settings_keys.h"
+#include "support/temp_dir.h"
+
+namespace vq {
+namespace {
+
+constexpr char kAnnouncement[] = "http://svc/sf.php";
+
+// A check that asks the fake service for its catalogue and answers with one offered update.
+class ServiceStages final : public CheckStages {
+ public:
+  void RefreshCatalogue() override {
+    if (CurrentPlatform().http->Get(kAnnouncement).Ok()) CatalogueList().Append(CatalogueEntry{u"10", u"Foo", u"2.0"});
+  }
+  void MatchCandidates(ServiceQueryContext& context) override {
+    context.SoftList = {SoftListItem{u"10", u"1.0", u"1", u"1"}};
+    ResultList().Append(UpdateResult{u"10", u"Foo"});
+  }
+  void QueryService(ServiceQueryContext& context, const Text&) override {
+    ReportProgress(65);
+    ReportProgress(85);
+    context.AnswerTexts = {u"0", u"http://svc/r/abc/"};
+    ReportProgress(99);
+  }
+};
+
+// Records the events; lets a test wait for a percent or the end.
+class Events final : public CheckEvents {
+ public:
+  void OnWaitingForLock() override { waited = true; }
+  void OnProgress(int percent) override {
+    std::lock_guard lock(mutex_);
+    reported.push_back(percent);
+    if (onProgress) onProgress(percent);
+  }
+  void OnFinished(const CheckEngineOutcome& outcome) override {
+    std::lock_guard lock(mutex_);
+    finished.push_back(outcome);
+  }
+  std::vector<int> Reported() {
+    std::lock_guard lock(mutex_);
+    return reported;
+  }
+
+  std::atomic<bool> waited{false};
+  std::function<void(int)> onProgress;
+  std::vector<int> reported;
+  std::vector<CheckEngineOutcome> finished;
+
+ private:
+  std::mutex mutex_;
+};
+
+class CheckEngineTest : public ::testing::Test {
+ protected:
+  CheckEngineTest() {
+    platform.paths.SetRoot(dir.path());
+    platform.http.SetHandler([this](const HttpRequestRecord&) {
+      return answer == 0 ? HttpResponse{} : HttpResponse{true, answer.load(), "ok"};
+    });
+  }
+  ~CheckEngineTest() override { SetCheckNetworkDeadlineMs(kCheckNetworkDeadlineMs); }
+
+  std::unique_ptr<CheckEngine> MakeEngine() {
+    return std::make_unique<CheckEngine>(CurrentPlatform(), [] { return std::make_unique<ServiceStages>(); });
+  }
+  bool Stored() { return settings::ReadNumber64(settings::kNeedUpdateTime).has_value(); }
+
+  testing::TempDir dir;
+  FakePlatform platform;
+  std::atomic<int> answer{200};  // the service's HTTP status; 0: no connection
+  Events events;
+};
+
+TEST_F(CheckEngineTest, ACheckEndsWithItsOutcomeStored) {
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->Start(events), CheckEngine::StartResult::Started);
+  ASSERT_TRUE(engine->Wait());
+  ASSERT_EQ(events.finished.size(), 1u);
+  const CheckEngineOutcome& o = events.finished[0];
+  EXPECT_FALSE(o.cancelled);
+  EXPECT_FALSE(o.ServiceFailed());
+  EXPECT_EQ(o.stored.Stable, 1);
+  EXPECT_EQ(o.stored.ResultsUrl, u"http://svc/r/abc/");
+  EXPECT_EQ(events.reported, (std::vector<int>{30, 50, 65, 85, 99}));
+  EXPECT_TRUE(Stored());
+  EXPECT_EQ(platform.clock.sleeps(), std::vector<int>{1000});  // a window shows 99 % for a second
+  EXPECT_FALSE(engine->Running());
+}
+
+TEST_F(CheckEngineTest, OneCheckAtATime) {
+  auto engine = MakeEngine();
+  std::promise<void> atThirty;
+  events.onProgress = [&](int p) {
+    if (p == 30) {
+      engine->Pause();
+      atThirty.set_value();
+    }
+  };
+  ASSERT_EQ(engine->Start(events), CheckEngine::StartResult::Started);
+  atThirty.get_future().wait();
+  EXPECT_EQ(engine->Start(events), CheckEngine::StartResult::AlreadyRunning);
+  while (!Gate().parked()) std::this_thread::yield();
+  EXPECT_TRUE(engine->Paused());
+  EXPECT_FALSE(engine->Wait(20));  // paused: it does not end
+  engine->Resume();
+  ASSERT_TRUE(engine->Wait());
+  EXPECT_EQ(events.finished.size(), 1u);
+}
+
+// A pause that arrives after the last report still holds the end, and the next check starts
+// with the gate cleared.
+TEST_F(CheckEngineTest, APauseAfterTheLastReportHoldsTheEndAndTheNextCheckRunsFreely) {
+  auto engine = MakeEngine();
+  events.onProgress = [&](int p) {
+    if (p == 99) engine->Pause();
+  };
+  engine->Start(events);
+  while (!Gate().parked()) std::this_thread::yield();
+  EXPECT_FALSE(engine->Wait(20));
+  EXPECT_FALSE(Stored());
+  engine->Cancel();  // too late to undo anything: the check completes and is stored
+  ASSERT_TRUE(engine->Wait());
+  EXPECT_FALSE(events.finished.at(0).cancelled);
+  EXPECT_TRUE(Stored());
+
+  events.onProgress = nullptr;
+  Gate().Pause();  // left over from elsewhere: a start clears it
+  engine->Start(events);
+  ASSERT_TRUE(engine->Wait(5000));
+  EXPECT_EQ(events.finished.size(), 2u);
+}
+
+TEST_F(CheckEngineTest, ACancelledCheckKeepsThePreviousOutcome) {
+  auto engine = MakeEngine();
+  events.onProgress = [&](int p) {
+    if (p == 50) engine->Cancel();
+  };
+  ResultList().Assign({UpdateResult{u"1", u"previous"}});
+  engine->Start(events);
+  ASSERT_TRUE(engine->Wait());
+  EXPECT_TRUE(events.finished.at(0).cancelled);
+  EXPECT_FALSE(Stored());
+  EXPECT_EQ(ResultList().Snapshot().at(0).Name, u"previous");
+  EXPECT_TRUE(settings::ReadText(settings::kVelquistUrl) == std::nullopt);
+}
+
+// The counts stay zero as before, but the outcome says what failed, the store keeps the reason
+// until a check reaches the service again.
+TEST_F(CheckEngineTest, AServiceFailureIsToldNotReportedAsNoUpdates) {
+  struct Case {
+    int status;  // 0: no connection
+    CheckProblemKind kind;
+    const char16_t* textId;
+  };
+  for (const Case c : {Case{500, CheckProblemKind::ServiceStatus, u"4001171"},
+                       Case{0, CheckProblemKind::ServiceUnreachable, u"4001170"}}) {
+    answer = c.status;
+    auto engine = MakeEngine();
+    engine->Start(events);
+    ASSERT_TRUE(engine->Wait());
+    const CheckEngineOutcome o = *engine->LastOutcome();
+    EXPECT_EQ(o.stored.StableCountText, u"0");
+    EXPECT_TRUE(o.stored.ResultsUrl.empty());
+    ASSERT_TRUE(o.ServiceFailed()) << c.status;
+    EXPECT_EQ(o.FirstServiceProblem()->kind, c.kind);
+    EXPECT_EQ(o.FirstServiceProblem()->what, "catalogue announcement");
+    EXPECT_EQ(o.ProblemTextId(), c.textId);
+    EXPECT_EQ(StoredProblemTextId(), c.textId);
+    EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateCount), 0u);
+  }
+  answer = 200;
+  auto engine = MakeEngine();
+  engine->Start(events);
+  engine->Wait();
+  EXPECT_FALSE(engine->LastOutcome()->ServiceFailed());
+  EXPECT_EQ(StoredProblemTextId(), u"");
+}
+
+TEST_F(CheckEngineTest, NoRequestRunsPastTheCheckDeadline) {
+  SetCheckNetworkDeadlineMs(0);
+  auto engine = MakeEngine();
+  engine->Start(events);
+  engine->Wait();
+  EXPECT_TRUE(platform.http.requests().empty());
+  EXPECT_EQ(engine->LastOutcome()->FirstServiceProblem()->kind, CheckProblemKind::DeadlinePassed);
+  EXPECT_EQ(engine->LastOutcome()->ProblemTextId(), u"4001170");
+}
+
+TEST_F(CheckEngineTest, ACheckWaitsForTheDataFolderLockAndCanBeCancelledThere) {
+  std::string error;
+  auto held = LockFile(DataFolderLockPath(platform.paths.DataFolder()), LockWait::No, error);
+  ASSERT_TRUE(held) << error;
+  auto engine = MakeEngine();
+  engine->Start(events);
+  while (!events.waited) std::this_thread::yield();
+  EXPECT_FALSE(engine->Wait(150));
+  EXPECT_TRUE(events.Reported().empty());
+  held.reset();
+  ASSERT_TRUE(engine->Wait(5000));
+  EXPECT_TRUE(Stored());
+
+  held = LockFile(DataFolderLockPath(platform.paths.DataFolder()), LockWait::No, error);
+  events.waited = false;
+  engine->Start(events);
+  while (!events.waited) std::this_thread::yield();
+  engine->Cancel();
+  ASSERT_TRUE(engine->Wait(5000));
+  EXPECT_TRUE(engine->LastOutcome()->cancelled);
+}
+
+TEST(RequestPurpose, NamesTheEndpoint) {
+  EXPECT_EQ(RequestPurpose("http://h/svc/sf.php?pv=6.1.0.1"), "catalogue announcement");
+  EXPECT_EQ(RequestPurpose("http://h/ini_request.php"), "rule file offer");
+  EXPECT_EQ(RequestPurpose("http://h/customize_results.php"), "customisation sync");
+  EXPECT_EQ(RequestPurpose("http://h/files/WebUpdate.xml"), "download");
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,38 @@
+// The log-on task against this machine's Task Scheduler (under Wine in the test command), as
+// far as the scheduler goes: a task of a name of its own, made, found and deleted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/win32/task_schedulers_win32.h"
+#include "shell/win_task.h"
+
+namespace vq {
+namespace {
+
+TEST(WinTaskOnThisMachine, MakesFindsAndDeletesATask) {
+  TaskSchedulers& schedulers = NativeTaskSchedulers();
+  auto task = MakeWinTask(u"Vel Quist Test", schedulers);
+  ASSERT_TRUE(task);
+  task->DeleteTask();
+  EXPECT_FALSE(task->TaskExists());
+  LogonTaskSpec recipe{"C:\\windows\\system32\\notepad.exe", u"-autorun", u"Vel Quist Initlization", 0x2000,
+                       LogonTaskTrigger()};
+  const bool logon = task->CreateTask(recipe);
+  RecordProperty("logon_trigger", logon ? "registered" : "refused");
+  if (!logon) {
+    std::printf("this Task Scheduler refuses the log-on trigger; trying a daily one\n");
+    // Wine's scheduler has no log-on trigger; a daily one shows the registration itself.
+    recipe.trigger.type = 1;
+    recipe.trigger.typeData[0] = 1;
+    if (!task->CreateTask(recipe)) GTEST_SKIP() << "this Task Scheduler registers no task";
+  }
+  EXPECT_TRUE(task->TaskExists());
+  EXPECT_TRUE(task->CreateTask(recipe));  // replaces it
+  EXPECT_TRUE(task->DeleteTask());
+  EXPECT_FALSE(task->TaskExists());
+  task->ReleaseTask();
+}
+
+}  // namespace
+}  // namespace vq

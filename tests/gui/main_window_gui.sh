@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The real main window under Wine on a virtual display of its own, against the reference
+# service and the demo machine: the window is found by its title, its controls are read, the
+# start button runs a check whose summary and stored values are checked, pause and resume work,
+# the results page is handed to the browser, and a second start hands over to the first and ends.
+#
+#   main_window_gui.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR
+set -euo pipefail
+LINUX_BUILD=$1 WINDOWS_BUILD=$2 SOURCE_DIR=$3
+# The reference service comes from the Linux build; without it the test cannot run.
+[ -x "$LINUX_BUILD/tools/update-service/velquist-service" ] || { echo "no Linux build at $LINUX_BUILD"; exit 77; }
+source "$SOURCE_DIR/scripts/gui-session.sh"
+gui_session_start
+gui_graft_demo
+gui_fresh_store
+
+# A first start: the welcome text and the first-start label, nothing running.
+gui_app_start
+driver wait-window 30000 \
+  expect-text 1005 "Find out which of your programs have newer versions." \
+  expect-text 1046 "Start Check" expect-shown 1046 expect-hidden 1001 expect-hidden 1000 \
+  expect-text 1014 "<a>Settings</a>" expect-hidden 1039 ||
+  gui_fail "first start"
+
+# Start, pause (the label says resume and the check holds), resume, and the end of the check.
+driver click 1046 wait-shown 1001 5000 wait-text 1005 "..." 5000 expect-text 1046 "Check Again" \
+  click 1001 wait-text 1001 "Resume" 3000 sleep 2500 expect-shown 1001 expect-hidden 1046 \
+  click 1001 wait-text 1001 "Cancel" 3000 \
+  wait-shown 1046 120000 expect-hidden 1001 expect-shown 1008 \
+  expect-text 1008 "<a>7 updates and 4 beta updates available</a>" \
+  expect-store NeedUpdateCount 7 expect-store NeedUpdateBetaCount 4 expect-store IsFirst 0 \
+  expect-store-prefix VelquistURL "$SERVICE_URL"results/ ||
+  gui_fail "the check"
+time=$(velquist_exe settings | sed -n 's/^Velquist.NeedUpdateTime  *64-bit  *stored  *\([0-9]*\).*/\1/p')
+[ -n "$time" ] && [ "$time" -gt $(( $(date +%s) - 600 )) ] || gui_fail "NeedUpdateTime not stored: '$time'"
+for _ in $(seq 50); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
+grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || gui_fail "the results page was not opened"
+
+# The summary link opens the results page again.
+driver mouse-click 1008 || gui_fail "clicking the summary link"
+for _ in $(seq 50); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
+[ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] || gui_fail "the summary link did not open the results page"
+
+# The first check chose "minimize" for the close box: closing hides the window and the program
+# stays. A second start brings the window back and ends at once.
+first=$GUI_APP_PID
+driver close wait-window-hidden 10000 || gui_fail "the close box did not hide the window"
+kill -0 "$first" 2>/dev/null || gui_fail "the program ended on the close box"
+gui_app_start
+gui_app_wait_end || gui_fail "the second start did not end"
+GUI_APP_PID=$first
+driver wait-window 10000 expect-shown 1008 || gui_fail "the second start did not bring the window back"
+
+# With "exit program" the close box ends it.
+driver set-store IsExit "exit program" close wait-gone 10000 || gui_fail "closing"
+gui_app_wait_end || gui_fail "Vel Quist.exe did not end after its window closed"
+echo "main window under Wine: ok"
