@@ -44,6 +44,8 @@ void VelquistResults::OnInit() {
   host.SetIcon(ui::kMainIcon);
   host.SetText(ui::kWindow, GetText(u"4000002"));
   host.SetText(results_ids::kBetaHidden, GetText(u"4000003"));
+  host.SetText(results_ids::kOk, GetText(u"4000005"));
+  host.SetText(results_ids::kCancel, GetText(u"4001002"));
   host.Show(results_ids::kBetaHidden, false);  // the product of its own has no such box
   host.SetMinTrackSize(kResultsMinimumSize);
   list_.Attach(host, results_ids::kList);

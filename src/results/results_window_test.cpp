@@ -77,6 +77,8 @@ TEST_F(ResultsWindowTest, OpeningAppliesTheHiddenVersionsAndListsByTrackAndState
   EXPECT_EQ(host_.GetText(ui::kWindow), u"Manage Updates");
   EXPECT_EQ(host_.icon, 128);
   EXPECT_EQ(host_.GetText(ids::kBetaHidden), u"Hide beta versions");
+  EXPECT_EQ(host_.GetText(ids::kOk), u"OK");
+  EXPECT_EQ(host_.GetText(ids::kCancel), u"Cancel");
   EXPECT_FALSE(host_.IsShown(ids::kBetaHidden));
   EXPECT_FALSE(host_.IsChecked(ids::kBetaHidden));
   EXPECT_EQ(host_.minTrackSize, (ui::Size{750, 500}));

@@ -31,6 +31,7 @@
 //   tab INDEX                 selects tab INDEX of the tab control 1015
 //   select ID INDEX           selects item INDEX of drop-down list ID
 //   top ID INDEX              scrolls list ID so that row INDEX is its first visible row
+//   expect-rows ID N          list ID has N rows
 // A shot also shows a pop-up menu that is open over the window.
 #include <windows.h>
 #include <commctrl.h>
@@ -334,6 +335,12 @@ int main(int argc, char** argv) {
       SendMessageW(list, CB_SETCURSEL, index, 0);
       SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
       Sleep(200);
+    } else if (step == "expect-rows") {
+      const int id = std::stoi(next());
+      const int want = std::stoi(next());
+      HWND list = Control(id);
+      const int rows = list ? static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)) : -1;
+      if (rows != want) return Fail("list " + std::to_string(id) + " has " + std::to_string(rows) + " rows, not " + std::to_string(want));
     } else if (step == "top") {
       const int id = std::stoi(next());
       HWND list = Control(id);
