@@ -1,8 +1,8 @@
-# The two commands of the project: `make test` and `make run`.
+# The commands of the project: `make test`, `make run` and `make package`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
-.PHONY: test run bootstrap linux linux-asan linux-tsan windows test-linux test-asan test-tsan test-windows clean
+.PHONY: test run package bootstrap linux linux-asan linux-tsan windows test-linux test-asan test-tsan test-windows clean
 
 test: bootstrap
 	$(MAKE) test-linux
@@ -26,7 +26,9 @@ linux-asan: build/linux-asan/CMakeCache.txt
 linux-tsan: build/linux-tsan/CMakeCache.txt
 	cmake --build --preset linux-tsan -j $(JOBS)
 
+# The Windows end-to-end test runs the Linux build's reference service beside velquist.exe.
 windows: build/windows/CMakeCache.txt
+	cmake --preset windows -DVELQUIST_LINUX_BUILD=$(CURDIR)/build/linux >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 test-linux: linux
@@ -43,6 +45,15 @@ test-windows: windows
 
 run: bootstrap linux
 	bash scripts/demo.sh
+
+# The Windows setup program and the Debian package, into build/packages/.
+package: bootstrap build/linux/CMakeCache.txt build/windows/CMakeCache.txt
+	cmake --build --preset linux --target package_deb -j $(JOBS)
+	cmake --build --preset windows --target package_installer -j $(JOBS)
+	mkdir -p build/packages
+	rm -f build/packages/velquist_*.deb build/packages/velquist-*-setup.exe
+	cp build/linux/packages/velquist_*.deb build/windows/packages/velquist-*-setup.exe build/packages/
+	@ls -l build/packages
 
 clean:
 	rm -rf build

@@ -11,7 +11,8 @@ packages=(
   libcli11-dev unicode-data
   libpugixml-dev gsoap libgsoap-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
-  libnotify-bin dpkg-dev
+  libnotify-bin dpkg-dev liblnk-utils
+  nsis help2man lintian
   chromium nodejs
   xvfb xauth fonts-wine fonts-wqy-microhei
 )

@@ -1,4 +1,4 @@
-// velquist inventory [--machine DIR] [--json]: scans the installed programs, prints them in
+// velquist inventory [--machine DIR] [--json] [--explain]: scans the installed programs, prints them in
 // scan order and writes LocalSoftwareInfo.xml to the data folder as a check does. On Linux the machine is a Wine prefix: --machine DIR, else $WINEPREFIX, else
 // ~/.wine.
 #include <CLI/CLI.hpp>
@@ -21,6 +21,7 @@ namespace {
 struct Options {
   std::string machine;
   bool json = false;
+  bool explain = false;
 };
 
 const char* BitnessText(int bitness) { return bitness == 0 ? "32-bit" : "64-bit"; }
@@ -80,6 +81,10 @@ int Run(const Options& options) {
   InventoryScan scan;
   std::vector<LocalProgram> programs;
   ScanInstalledPrograms(scan, programs);
+  // What the shortcut search left out: always when a limit cut it, in full with --explain.
+  for (const ShortcutSearchReport& search : scan.searches)
+    if (options.explain || ShortcutSearchWasCut(search))
+      std::cerr << "velquist: " << Utf16ToUtf8(DescribeShortcutSearch(search)) << "\n";
   // The snapshot a check writes right after its scan.
   if (!SaveLocalInventory(programs) && !programs.empty())
     std::cerr << "velquist: LocalSoftwareInfo.xml could not be written in the data folder\n";
@@ -95,6 +100,7 @@ CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int(
   CLI::App* sub = app.add_subcommand("inventory", "Scan the installed programs and list them");
   sub->add_option("--machine", options->machine, "Wine prefix to scan (default: $WINEPREFIX, else ~/.wine)");
   sub->add_flag("--json", options->json, "Print the programs as one JSON document");
+  sub->add_flag("--explain", options->explain, "Tell on standard error how each shortcut folder was searched");
   return [options] { return Run(*options); };
 }}};
 

@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "command.h"
+#include "platform/native_http.h"
 #include "platform/platform.h"
 #include "results/result_rows.h"
 #include "results/version_visibility.h"

@@ -32,6 +32,7 @@ std::string UtcTime(std::uint64_t seconds) {
 }
 
 std::string ValueText(const Setting& setting, const settings::SettingState& state) {
+  if (state.unreadable) return "(" + Utf16ToUtf8(state.value) + ")";
   std::string text = Utf16ToUtf8(state.value);
   if (setting.type == settings::ValueType::Text) text = "\"" + text + "\"";
   // A missing text without a default is told by its meaning alone.

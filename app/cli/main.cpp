@@ -8,10 +8,10 @@
 #include "command.h"
 #include "base/utf.h"
 #include "platform/adapters.h"
+#include "platform/browser.h"
+#include "platform/crash_reporter.h"
 #include "platform/main_window.h"
-#ifndef _WIN32
 #include "platform/native_http.h"
-#endif
 #include "platform/platform.h"
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
@@ -77,6 +77,7 @@ int Run(int argc, char** argv) {
 }  // namespace vq::cli
 
 int main(int argc, char** argv) {
+  vq::InstallCrashReporter();
   vq::Platform platform;
   platform.clock = &vq::SystemClock();
   platform.paths = &vq::NativeAppPaths();
@@ -84,9 +85,8 @@ int main(int argc, char** argv) {
   platform.logonTasks = &vq::NativeLogonTasks();
   platform.adapters = &vq::NativeNetworkAdapters();
   platform.windows = &vq::NativeWindowMessenger();
-#ifndef _WIN32
+  platform.browser = &vq::NativeBrowser();
   platform.http = &vq::NativeHttp();
-#endif
   vq::InstallPlatform(platform);
   return vq::cli::Run(argc, argv);
 }

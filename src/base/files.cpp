@@ -1,61 +1,358 @@
 #include "base/files.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <system_error>
-#include <chrono>
-#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace vq {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+namespace {
+
+constexpr std::string_view kTempMarker = ".tmp";
+
+// "<name>.tmp<pid>-<n>": the writer's process id tells later writers whether it is still alive.
+fs::path TemporaryPath(const fs::path& path, unsigned long pid) {
+  static std::atomic<unsigned> counter{0};
+  fs::path temp = path;
+  temp += std::string(kTempMarker) + std::to_string(pid) + "-" + std::to_string(counter++);
+  return temp;
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  // Unique per process and call, so two writers (threads or processes) never share a
-  // temporary file: a random process tag drawn once, then a counter.
-  static const unsigned long long processTag = [] {
-    std::random_device random;
-    return (static_cast<unsigned long long>(random()) << 32) ^ random() ^
-           static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }();
-  static std::atomic<unsigned> counter{0};
-  const auto tag = std::to_string(processTag % 1000000007ULL) + "." + std::to_string(counter++);
-  fs::path temp = path;
-  temp += ".tmp" + tag;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
+// The writer's process id in a temporary file name of `target`, or 0 when it is none.
+unsigned long long WriterOf(const std::string& name, const std::string& target) {
+  const std::string prefix = target + std::string(kTempMarker);
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  unsigned long long pid = 0;
+  std::size_t i = prefix.size();
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    if (pid > 0xFFFFFFFFull) return 0;
+    pid = pid * 10 + static_cast<unsigned>(name[i] - '0');
+  }
+  if (i == prefix.size()) return 0;
+  // What follows the digits is the writer's own counter: "-7" (or ".7" from older writers).
+  if (i < name.size() && name[i] != '-' && name[i] != '.') return 0;
+  return pid;
+}
+
+#ifdef _WIN32
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessIsRunning(unsigned long long pid) {
+  if (pid > 0xFFFFFFFFull) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ~ScopedHandle() { Close(); }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  bool Close() {
+    if (!valid()) return true;
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+std::string StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+         std::to_string(info.nFileIndexLow) + ":" + std::to_string(info.nFileSizeHigh) + ":" +
+         std::to_string(info.nFileSizeLow) + ":" + std::to_string(info.ftLastWriteTime.dwHighDateTime) + ":" +
+         std::to_string(info.ftLastWriteTime.dwLowDateTime);
+}
+
+ReadStatus StatusOfMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+                 error == ERROR_DIRECTORY
+             ? ReadStatus::kMissing
+             : ReadStatus::kReadError;
+}
+
+FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) {
+  FileRead result;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    result.status = StatusOfMissing(GetLastError());
+    return result;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    result.status = ReadStatus::kNotAFile;
+    return result;
+  }
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    result.status = StatusOfMissing(GetLastError());
+    return result;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    result.status = ReadStatus::kNotAFile;
+    return result;
+  }
+  const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > maxBytes) {
+    result.status = ReadStatus::kTooLarge;
+    return result;
+  }
+  result.stamp = StampOf(info);
+  result.status = ReadStatus::kOk;
+  if (!wantBytes) return result;
+  result.bytes.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == result.bytes.size()) result.bytes.resize(done + 4096);  // the file grew since
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(result.bytes.size() - done, 1u << 30));
+    if (!::ReadFile(file.get(), result.bytes.data() + done, want, &got, nullptr)) {
+      result = FileRead{ReadStatus::kReadError};
+      return result;
+    }
+    if (got == 0) break;
+    done += got;
+    if (done > maxBytes) {
+      result = FileRead{ReadStatus::kTooLarge};
+      return result;
     }
   }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
+  result.bytes.resize(done);
+  return result;
+}
+
+bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights) {
+  ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    ok = WriteFile(file.get(), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
+    if (ok) bytes.remove_prefix(wrote);
+  }
+  ok = ok && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+#else
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessIsRunning(unsigned long long pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFull) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string StampOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() { Close(); }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+};
+
+FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) {
+  FileRead result;
+  // O_NONBLOCK: opening a pipe must not wait for a writer.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
+    result.systemError = errno;
+    return result;
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) {
+    result.status = ReadStatus::kReadError;
+    result.systemError = errno;
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.status = ReadStatus::kNotAFile;
+    return result;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    result.status = ReadStatus::kTooLarge;
+    return result;
+  }
+  result.stamp = StampOf(st);
+  result.status = ReadStatus::kOk;
+  if (!wantBytes) return result;
+  result.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == result.bytes.size()) result.bytes.resize(done + 4096);  // the file grew since
+    const ssize_t n = ::read(fd.get(), result.bytes.data() + done, result.bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      result = FileRead{ReadStatus::kReadError};
+      result.systemError = error;
+      return result;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+    if (done > maxBytes) return FileRead{ReadStatus::kTooLarge};
+  }
+  result.bytes.resize(done);
+  return result;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
+void SyncFolder(const fs::path& folder) {
+  ScopedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());  // some file systems cannot; the rename stands anyway
+}
+
+bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights rights) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  ScopedFd fd(::open(temp.c_str(), kFlags, 0600));
+  // Our own name already there: a dead writer that had our process id left it.
+  if (fd.get() < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd.Reset(::open(temp.c_str(), kFlags, 0600));
+  if (fd.get() < 0) return false;
+  // The new file gets the old one's rights, or the usual ones for a new file.
+  struct stat old{};
+  mode_t mode = 0;
+  if (rights == FileRights::kOwnerOnly) {
+    mode = 0600;
+  } else if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(path.parent_path());
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+FileRead ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
+  try {
+    return ReadNative(path, maxBytes, true);
+  } catch (...) {  // out of memory
+    return FileRead{ReadStatus::kReadError};
+  }
+}
+
+std::string FileStamp(const fs::path& path) {
+  try {
+    return ReadNative(path, static_cast<std::size_t>(-1), false).stamp;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::optional<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBytes) {
+  FileRead read = ReadWholeFile(path, maxBytes);
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileRights rights) {
+  try {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (!WriteAndReplace(TemporaryPath(path, CurrentProcessId()), path, bytes, rights)) return false;
+    RemoveStaleTemporaryFiles(path);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RemoveStaleTemporaryFiles(const fs::path& path) {
+  try {
+    const std::string target = path.filename().string();
+    if (target.empty()) return;
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      const unsigned long long writer = WriterOf(name, target);
+      if (writer == 0 || ProcessIsRunning(writer)) continue;
+      std::error_code removeError;
+      if (it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
+    }
+  } catch (...) {
+    // A name the narrow form cannot hold, or no memory: the leftovers wait for the next write.
+  }
+}
+
 bool RemoveFile(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  return !fs::exists(path, ec);
+  try {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !fs::exists(path, ec);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace vq

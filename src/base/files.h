@@ -1,6 +1,9 @@
 // Whole-file reads and the one way the system writes a file: atomically.
+//
+// Nothing here throws: every failure is a result.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,12 +11,53 @@
 
 namespace vq {
 
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+// Size caps of the files the system reads, by kind. A file above its cap is refused whole.
+inline constexpr std::size_t kDefaultReadLimit = 256u << 20;
+inline constexpr std::size_t kSettingStoreReadLimit = 64u << 20;
+inline constexpr std::size_t kDataFileReadLimit = 64u << 20;  // result files, catalogue, inventory
+inline constexpr std::size_t kRuleFileReadLimit = 16u << 20;
 
-// Writes a temporary file beside `path`, flushes it and renames it over `path` (on Windows a
-// replacing move). Creates missing parent folders. On any failure the previous file is left as
-// it was and the temporary file is removed.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+enum class ReadStatus {
+  kOk,
+  kMissing,    // nothing at the path
+  kNotAFile,   // a folder, a device, a pipe...
+  kTooLarge,   // above the cap
+  kReadError,  // there, but it could not be opened or read (rights, no descriptors, I/O)
+};
+
+struct FileRead {
+  ReadStatus status = ReadStatus::kMissing;
+  std::string bytes;  // the whole file when kOk
+  // The identity of what was read, for callers that keep its parse: equal stamps mean the
+  // same file, unchanged (device, inode or file index, size, modification time).
+  std::string stamp;
+  int systemError = 0;  // errno or GetLastError() of a kReadError
+  bool ok() const { return status == ReadStatus::kOk; }
+};
+
+// Reads a regular file whole, up to `maxBytes`.
+FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+// The stamp ReadWholeFile would give, without reading; empty when there is no regular file.
+std::string FileStamp(const std::filesystem::path& path);
+
+// The bytes of a regular file within the cap, or nothing for any failure.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+
+enum class FileRights {
+  kUsual,      // the previous file's, or the usual rights of a new file
+  kOwnerOnly,  // readable and writable by its owner alone (no effect on Windows)
+};
+
+// Writes a temporary file beside `path`, flushes it to the disk (fsync, then the folder's
+// entry; on Windows FlushFileBuffers and a write-through move) and renames it over `path`.
+// Creates missing parent folders. On any failure the previous file is left as it was and the
+// temporary file is removed. Temporary files that writers which have since died left beside
+// `path` are removed after a successful write.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileRights rights = FileRights::kUsual);
+
+// Removes the temporary files of `path` whose writer process is no longer running.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& path);
 
 // Removes the file if it exists; true when no file is left.
 bool RemoveFile(const std::filesystem::path& path);

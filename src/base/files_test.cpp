@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "support/temp_dir.h"
 
 namespace vq {
@@ -34,6 +43,78 @@ TEST(Files, FailedWriteKeepsThePreviousFile) {
   EXPECT_TRUE(fs::is_directory(dir / "target"));
   EXPECT_EQ(ReadFileBytes(file), "precious");
 }
+
+// Readers get a status for everything that is no readable regular file; nothing throws.
+TEST(Files, ReadsOnlyRegularFilesWithinTheirCap) {
+  testing::TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir / "small", "12345"));
+  fs::create_directories(dir / "folder");
+  struct Case {
+    fs::path path;
+    std::size_t cap;
+    ReadStatus status;
+  } cases[] = {
+      {dir / "small", 5, ReadStatus::kOk},
+      {dir / "small", 4, ReadStatus::kTooLarge},
+      {dir / "missing", 100, ReadStatus::kMissing},
+      {dir / "small" / "below a file", 100, ReadStatus::kMissing},
+      {dir / "folder", 100, ReadStatus::kNotAFile},
+#ifndef _WIN32
+      {"/dev/zero", 100, ReadStatus::kNotAFile},  // endless: a reader without the check never stops
+#endif
+  };
+  for (const Case& c : cases) {
+    const FileRead read = ReadWholeFile(c.path, c.cap);
+    EXPECT_EQ(read.status, c.status) << c.path;
+    EXPECT_EQ(ReadFileBytes(c.path, c.cap).has_value(), c.status == ReadStatus::kOk) << c.path;
+    EXPECT_EQ(read.stamp.empty(), c.status != ReadStatus::kOk) << c.path;
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "small").bytes, "12345");
+}
+
+TEST(Files, TheStampChangesWithEveryReplace) {
+  testing::TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", "one"));
+  const std::string first = FileStamp(dir / "f");
+  EXPECT_EQ(ReadWholeFile(dir / "f").stamp, first);
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", "two"));  // same size, a new file
+  EXPECT_NE(FileStamp(dir / "f"), first);
+  EXPECT_EQ(FileStamp(dir / "missing"), "");
+}
+
+TEST(Files, TemporaryFilesOfDeadWritersGoWithTheNextWrite) {
+  testing::TempDir dir;
+  const fs::path file = dir / "x.xml";
+#ifdef _WIN32
+  const std::string self = std::to_string(GetCurrentProcessId());
+#else
+  const std::string self = std::to_string(::getpid());
+#endif
+  const std::string dead = "2147483646";  // above any process id in use
+  for (const std::string& name : std::vector<std::string>{"x.xml.tmp" + dead + "-0", "x.xml.tmp" + dead + ".3", "x.xml.tmp" + dead,
+                                  "x.xml.tmp" + self + "-77", "x.xml.tmpnotes", "y.xml.tmp" + dead + "-0"})
+    ASSERT_TRUE(WriteFileAtomically(dir / name, "partial"));
+  ASSERT_TRUE(WriteFileAtomically(file, "whole"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // A running writer's file and names that are no temporary file of ours stay.
+  std::vector<std::string> expected = {"x.xml", "x.xml.tmp" + self + "-77", "x.xml.tmpnotes", "y.xml.tmp" + dead + "-0"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+#ifndef _WIN32
+TEST(Files, ARewriteKeepsTheFileRightsOrMakesItPrivate) {
+  testing::TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", "a"));
+  fs::permissions(dir / "f", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", "b"));
+  EXPECT_EQ(fs::status(dir / "f").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(WriteFileAtomically(dir / "p", "secret", FileRights::kOwnerOnly));
+  EXPECT_EQ(fs::status(dir / "p").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
 
 TEST(Files, ReadAndRemove) {
   testing::TempDir dir;

@@ -1,5 +1,7 @@
 #include "base/xml.h"
 
+#include <optional>
+
 #include <pugixml.hpp>
 
 #include "base/files.h"
@@ -25,6 +27,16 @@ bool IsCharacterData(const pugi::xml_node& node) {
 }
 
 std::string ToUtf8(TextView text) { return Utf16ToUtf8(text); }
+
+// Character data as XML 1.0 allows it: the control characters other than tab, line feed and
+// carriage return, U+FFFE and U+FFFF become U+FFFD (unpaired surrogates do in the UTF-8
+// conversion). A reference such as "&#1;" would make the whole file unreadable.
+std::string CharacterData(TextView text) {
+  Text allowed(text);
+  for (char16_t& c : allowed)
+    if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
+  return Utf16ToUtf8(allowed);
+}
 
 }  // namespace
 
@@ -67,6 +79,13 @@ Element Element::Child(TextView name) const {
   return Element(NodeOf(node_).child(ToUtf8(name).c_str()).internal_object());
 }
 
+std::optional<Text> Element::Attribute(TextView name) const {
+  if (!node_) return std::nullopt;
+  const pugi::xml_attribute attribute = NodeOf(node_).attribute(ToUtf8(name).c_str());
+  if (!attribute) return std::nullopt;
+  return Utf8ToUtf16(attribute.value());
+}
+
 Element Element::AppendChild(TextView name) {
   if (!node_) return {};
   return Element(NodeOf(node_).append_child(ToUtf8(name).c_str()).internal_object());
@@ -83,7 +102,7 @@ void Element::SetText(TextView text) {
   if (!self) return;
   while (self.first_child()) self.remove_child(self.first_child());
   if (text.empty()) return;
-  const std::string bytes = ToUtf8(text);
+  const std::string bytes = CharacterData(text);
   self.append_child(pugi::node_pcdata).set_value(bytes.data(), bytes.size());
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,9 @@ class Element {
   ElementRange Children() const;
   // The first child element with exactly this name; empty when there is none.
   Element Child(TextView name) const;
+
+  // The value of the attribute of this name; nothing when it is absent.
+  std::optional<Text> Attribute(TextView name) const;
 
   // Appends a child element and returns it.
   Element AppendChild(TextView name);

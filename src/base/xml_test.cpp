@@ -144,6 +144,29 @@ TEST(XmlTest, SavedDocumentsAreByteStableAndReadBack) {
   EXPECT_EQ(ReadFileBytes(dir / "a.xml"), ReadFileBytes(dir / "c.xml"));
 }
 
+TEST(XmlTest, CharactersXmlForbidsAreWrittenAsReplacementCharacters) {
+  const struct {
+    Text in;
+    Text readBack;
+  } cases[] = {
+      {Text(u"a\u0001b"), Text(u"a\uFFFDb")},
+      {Text(u"\u0000\u0008\u000B\u000C\u001F", 5), Text(u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+      {Text(u"x\uFFFE\uFFFFy"), Text(u"x\uFFFD\uFFFDy")},
+      {Text(u"lone \xD800 surrogate"), Text(u"lone \uFFFD surrogate")},
+      {Text(u"tab\tline\nkept"), Text(u"tab\tline\nkept")},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    Document doc;
+    doc.CreateRoot(u"r").AppendChild(u"Name", c.in);
+    EXPECT_EQ(doc.Serialize().find("&#"), std::string::npos);
+    ASSERT_TRUE(doc.Save(dir / "x.xml"));
+    Document back;
+    ASSERT_TRUE(back.Load(dir / "x.xml")) << back.Error();
+    EXPECT_EQ(back.Root().Child(u"Name").GetText(), c.readBack);
+  }
+}
+
 TEST(XmlTest, BuildingReplacesContent) {
   Document doc;
   ASSERT_TRUE(doc.Parse("<old><x/></old>"));

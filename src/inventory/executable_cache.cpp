@@ -8,31 +8,35 @@ namespace vq {
 bool ExecutableCache::Exists(TextView path) {
   const Text key = ToLower(path);
   auto it = exists_.find(key);
-  if (it == exists_.end()) it = exists_.emplace(key, CurrentPlatform().files->FileExists(path)).first;
-  return it->second;
+  if (it != exists_.end()) return it->second;
+  // A file already read as an executable exists; no need to ask again.
+  auto file = files_.find(key);
+  const bool exists = (file != files_.end() && file->second.bitness) || CurrentPlatform().files->FileExists(path);
+  return exists_.emplace(key, exists).first->second;
 }
 
-std::optional<int> ExecutableCache::Bitness(TextView path) {
+const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
   const Text key = ToLower(path);
-  auto it = bitness_.find(key);
-  if (it == bitness_.end())
-    it = bitness_.emplace(key, BitnessOfBinaryType(CurrentPlatform().executables->QueryBinaryType(path))).first;
-  return it->second;
-}
-
-const VersionFacts& ExecutableCache::Versions(TextView path) {
-  const Text key = ToLower(path);
-  auto it = versions_.find(key);
-  if (it != versions_.end()) return it->second;
-  VersionFacts facts;
-  if (auto info = CurrentPlatform().executables->LoadVersionInfo(path)) {
-    facts.numericVersion = NumericFileVersionOf(*info);
-    facts.fileVersion = VersionStringOf(*info, u"FileVersion");
-    facts.productVersion = VersionStringOf(*info, u"ProductVersion");
-    facts.productName = VersionStringOf(*info, u"ProductName");
-    facts.companyName = VersionStringOf(*info, u"CompanyName");
+  auto it = files_.find(key);
+  if (it != files_.end()) return it->second;
+  ExecutableFacts found = CurrentPlatform().executables->Inspect(path);
+  Facts facts;
+  facts.bitness = BitnessOfBinaryType(found.binaryType);
+  if (found.version) {
+    VersionResource& info = *found.version;
+    facts.versions.numericVersion = NumericFileVersionOf(info);
+    const TextView names[] = {u"FileVersion", u"ProductVersion", u"ProductName", u"CompanyName"};
+    Text* out[] = {&facts.versions.fileVersion, &facts.versions.productVersion, &facts.versions.productName,
+                   &facts.versions.companyName};
+    Text values[4];
+    VersionStringsOf(info, names, values, 4);
+    for (int n = 0; n < 4; ++n) *out[n] = std::move(values[n]);
   }
-  return versions_.emplace(key, std::move(facts)).first->second;
+  return files_.emplace(key, std::move(facts)).first->second;
 }
+
+std::optional<int> ExecutableCache::Bitness(TextView path) { return Inspect(path).bitness; }
+
+const VersionFacts& ExecutableCache::Versions(TextView path) { return Inspect(path).versions; }
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // What the scan learns about each file of the machine, asked of the platform at most once per
-// scan however many programs and shortcuts name the file. Paths are compared without regard to
-// case, as the file system does.
+// scan however many programs and shortcuts name the file: one look at an executable gives its
+// type and its version resource together. Paths are compared without regard to case, as the
+// file system does.
 #pragma once
 
 #include <optional>
@@ -25,9 +26,14 @@ class ExecutableCache {
   const VersionFacts& Versions(TextView path);
 
  private:
+  struct Facts {
+    std::optional<int> bitness;
+    VersionFacts versions;
+  };
+  const Facts& Inspect(TextView path);
+
   std::unordered_map<Text, bool> exists_;
-  std::unordered_map<Text, std::optional<int>> bitness_;
-  std::unordered_map<Text, VersionFacts> versions_;
+  std::unordered_map<Text, Facts> files_;
 };
 
 }  // namespace vq

@@ -10,9 +10,6 @@ namespace {
 // Shortcut roots, in the order they are searched.
 constexpr int kShortcutRoots[] = {shell_folder::kStartMenu, shell_folder::kDesktopDirectory,
                                   shell_folder::kCommonDesktopDirectory, shell_folder::kCommonStartMenu};
-// Folder links can form cycles; no real Start Menu is this deep or this large.
-constexpr int kMaxDepth = 24;
-constexpr std::size_t kMaxFolders = 100000;
 
 struct Found {
   Text name;
@@ -20,21 +17,67 @@ struct Found {
   int folder;
 };
 
-void Search(const Text& folder, int root, int depth, std::size_t& folders, std::vector<Found>& found) {
-  if (depth > kMaxDepth || ++folders > kMaxFolders) return;
-  std::vector<FolderEntry> entries;
-  if (!CurrentPlatform().files->ListFolder(folder, entries)) return;
-  for (const FolderEntry& entry : entries) {
-    if (entry.name == u"." || entry.name == u"..") continue;
-    const Text path = folder + u"\\" + entry.name;
-    if (entry.isFolder) {
-      Search(path, root, depth + 1, folders, found);
-      continue;
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.volume * 0x9E3779B97F4A7C15ull ^ id.file); }
+};
+
+// One root's search. Folders are recognised by their identity, so a link loop or a second link
+// to a folder costs one listing; the folders of every root count as visited for the others.
+class RootSearch {
+ public:
+  RootSearch(const Text& root, ShortcutSearchReport& report, std::unordered_set<FolderId, FolderIdHash>& visited,
+             std::vector<Found>& found)
+      : root_(root), report_(report), visited_(visited), found_(found) {}
+
+  void Search(const Text& folder, int depth) {
+    if (depth > kShortcutSearchMaxDepth) return Cut(folder, report_.tooDeep);
+    if (report_.folders >= kShortcutSearchMaxFolders) {
+      if (!report_.budgetSpent) Note(folder);
+      report_.budgetSpent = true;
+      return;
     }
-    const std::size_t dot = entry.name.rfind(u'.');
-    if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) found.push_back({entry.name, path, root});
+    FolderListing listing;
+    if (!CurrentPlatform().files->ListSearchFolder(root_, folder, listing)) {
+      ++report_.unreadable;
+      return;
+    }
+    if (listing.otherMachine) return void(++report_.otherMachines);
+    if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
+    ++report_.folders;
+    for (const FolderEntry& entry : listing.entries) {
+      if (entry.name == u"." || entry.name == u"..") continue;
+      const Text path = folder + u"\\" + entry.name;
+      if (entry.isFolder) {
+        if (entry.linkNotFollowed)
+          ++report_.linksNotFollowed;
+        else if (entry.hiddenDotFolder)
+          ++report_.hiddenDotFolders;
+        else
+          Search(path, depth + 1);
+        continue;
+      }
+      const std::size_t dot = entry.name.rfind(u'.');
+      if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) {
+        found_.push_back({entry.name, path, report_.folder});
+        ++report_.shortcuts;
+      }
+    }
   }
-}
+
+ private:
+  void Note(const Text& folder) {
+    if (report_.firstCut.empty()) report_.firstCut = folder;
+  }
+  void Cut(const Text& folder, std::size_t& counter) {
+    Note(folder);
+    ++counter;
+  }
+
+  const Text& root_;
+  ShortcutSearchReport& report_;
+  std::unordered_set<FolderId, FolderIdHash>& visited_;
+  std::vector<Found>& found_;
+};
 
 bool IsHelpOrUninstall(const Text& fileName) {
   const Text name = ToLower(fileName);
@@ -75,12 +118,46 @@ Text SafeReserveExe(TextView reserveExe) {
   return r;
 }
 
+Text DescribeShortcutSearch(const ShortcutSearchReport& r) {
+  Text line = u"shortcut folder " + ToText(r.folder) + u" ";
+  if (r.root.empty()) return line + u"(none on this machine)";
+  line += r.root + u": " + ToText(static_cast<long long>(r.folders)) + u" folders searched, " +
+          ToText(static_cast<long long>(r.shortcuts)) + u" shortcuts";
+  const Text cuts = DescribeShortcutSearchCuts(r);
+  return cuts.empty() ? line : line + u"; not searched: " + cuts;
+}
+
+Text DescribeShortcutSearchCuts(const ShortcutSearchReport& r) {
+  Text out;
+  auto add = [&](std::size_t count, TextView what) {
+    if (count == 0) return;
+    if (!out.empty()) out += u", ";
+    out += ToText(static_cast<long long>(count)) + u" " + Text(what);
+  };
+  add(r.unreadable, u"unreadable folders");
+  add(r.linksNotFollowed, u"links out of the folder or into a drive mapping");
+  add(r.foldersSeenBefore, u"folders reached a second time");
+  add(r.otherMachines, u"other Wine prefixes");
+  add(r.hiddenDotFolders, u"hidden dot-folders");
+  add(r.tooDeep, u"folders deeper than " + ToText(kShortcutSearchMaxDepth) + u" levels");
+  if (r.budgetSpent) out += Text(out.empty() ? u"" : u", ") + u"the rest after " +
+                            ToText(static_cast<long long>(kShortcutSearchMaxFolders)) + u" folders";
+  if (!r.firstCut.empty()) out += u" (first cut: " + r.firstCut + u")";
+  return out;
+}
+
+bool ShortcutSearchWasCut(const ShortcutSearchReport& r) { return r.budgetSpent || r.tooDeep > 0; }
+
 void CollectShortcuts(InventoryScan& scan) {
   std::vector<Found> found;
-  std::size_t folders = 0;
+  std::unordered_set<FolderId, FolderIdHash> visited;
+  scan.searches.clear();
+  scan.matcher.reset();
   for (int root : kShortcutRoots) {
-    const Text folder = CurrentPlatform().files->SpecialFolder(root);
-    if (!folder.empty()) Search(folder, root, 0, folders, found);
+    ShortcutSearchReport& report = scan.searches.emplace_back();
+    report.folder = root;
+    report.root = CurrentPlatform().files->SpecialFolder(root);
+    if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
   for (const Found& f : found) {
@@ -129,22 +206,12 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   // would belong to every program, so it belongs to none.
   const Text d = ToLower(Trim(program.DisplayName));
   const Text i = ToLower(Trim(program.DisplayIcon));
-  if (scan.shortcutKeys.size() != scan.shortcuts.size()) {
-    scan.shortcutKeys.clear();
-    for (const ShortcutRecord& r : scan.shortcuts)
-      scan.shortcutKeys.emplace_back(ToLower(Trim(TextView(r.fileName).substr(0, r.fileName.rfind(u'.')))),
-                                     ToLower(Trim(r.productName)));
+  if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
+    scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
+    scan.matcherShortcuts = scan.shortcuts.size();
   }
-  const ShortcutRecord* match = nullptr;
-  for (std::size_t k = 0; k < scan.shortcuts.size(); ++k) {
-    const ShortcutRecord& r = scan.shortcuts[k];
-    if (entry.Bitness != -1 && entry.Bitness != r.bitness) continue;
-    const auto& [n, p] = scan.shortcutKeys[k];
-    if ((!n.empty() && (Contains(d, n) || Contains(i, n))) || (!p.empty() && d == p)) {
-      match = &r;
-      break;
-    }
-  }
+  const std::size_t k = scan.matcher->FirstMatch(d, i, entry.Bitness);
+  const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
 
   // 3. The program's rule.
   const std::optional<InventoryRule> rule = scan.rules ? scan.rules(program.DisplayName) : std::nullopt;

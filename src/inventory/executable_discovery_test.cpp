@@ -174,9 +174,10 @@ TEST(ChooseExecutable, EachFileIsReadOncePerScan) {
   const auto list = m.Scan(MakeInventoryRuleLookup({{u"foo", false, u"foo.exe"}}));
   ASSERT_EQ(list.size(), 3u);
   for (const auto& p : list) EXPECT_EQ(p.ReserveExePath, u"C:\\P\\Foo\\foo.exe");
-  // Once for its type, once for its version information.
+  // One look for its type and version information (the fake answers the two queries); a file
+  // read as an executable exists without being asked again.
   EXPECT_EQ(m.executables.reads[u"c:\\p\\foo\\foo.exe"], 2);
-  EXPECT_EQ(m.files.existsCalls[u"c:\\p\\foo\\foo.exe"], 1);
+  EXPECT_LE(m.files.existsCalls[u"c:\\p\\foo\\foo.exe"], 1);
 }
 
 }  // namespace

@@ -129,8 +129,10 @@ void FilterUninstallEntries(InventoryScan& scan) {
   entries.erase(std::remove_if(entries.begin(), entries.end(), Unwanted), entries.end());
   for (auto& e : entries) e.DisplayIcon = CleanDisplayIcon(std::move(e.DisplayIcon));
   for (auto& e : entries) {
-    Text icon = ToLower(e.DisplayIcon);
-    if (!Contains(icon, u".exe")) continue;
+    if (!Contains(ToLower(e.DisplayIcon), u".exe")) continue;
+    // The file system ignores case, so the path is asked as written: the same file, found
+    // without a search for its lower-cased name.
+    Text icon = e.DisplayIcon;
     icon.erase(std::remove(icon.begin(), icon.end(), u'"'), icon.end());
     if (const auto bitness = scan.files.Bitness(icon)) e.Bitness = *bitness;
   }
@@ -141,7 +143,7 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   GetOsBitnessAndName(bitness);
   scan.entries.clear();
   scan.shortcuts.clear();
-  scan.shortcutKeys.clear();
+  scan.matcher.reset();
   scan.programs.clear();
   ReadUninstallEntries(scan, bitness);
   FilterUninstallEntries(scan);

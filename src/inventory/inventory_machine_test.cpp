@@ -15,6 +15,7 @@ namespace {
 
 using testing::FixtureMachine;
 using testing::Version;
+namespace fs = std::filesystem;
 
 std::string Describe(const LocalProgram& p) {
   std::string out;
@@ -114,6 +115,120 @@ TEST_F(InventoryMachine, TwoScansOfAnUnchangedMachineAgree) {
   ASSERT_TRUE(firstFile);
   EXPECT_EQ(InventoryFile(), firstFile);
   EXPECT_NE(firstFile->find("<DisplayName>Bar Tool</DisplayName>"), std::string::npos);
+}
+
+// A prefix as wineboot makes it for a user without XDG folders: the profile's Desktop and
+// Documents link to the home folder, z: maps the whole host. The home also holds another prefix,
+// as every Wine user's does, with a shortcut of its own and its own z:.
+class StockPrefix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = home.path();
+    prefix_ = home_ / ".wine";
+    FixtureMachine m(prefix_);
+    m.Uninstall(u"App", {u"App", u"1.0", u"", u"", u"C:\\P\\unins.exe"});
+    m.Exe(u"C:\\P\\app.exe", false, Version(1, 0, 0, 0, {{u"ProductName", u"App"}}));
+    m.Exe(u"C:\\P\\menu.exe", false, Version(2, 0, 0, 0, {{u"ProductName", u"Menu"}}));
+    m.Shortcut(m.StartMenu() + u"\\Programs\\Menu.lnk", u"C:\\P\\menu.exe");
+    m.Exe(u"C:\\P\\common.exe", false, Version(3, 0, 0, 0, {{u"ProductName", u"Common"}}));
+    m.Shortcut(m.CommonStartMenu() + u"\\Common.lnk", u"C:\\P\\common.exe");
+    m.Write();
+    desktop_ = m.Desktop();
+    std::error_code ec;
+    for (const char* folder : {"Desktop", "Documents", "Music"}) {
+      const fs::path link = m.NativePath(u"C:\\users\\tester\\" + Utf8ToUtf16(folder));
+      fs::remove_all(link);
+      fs::create_directory_symlink(home_, link);
+    }
+    fs::create_directory_symlink("/", prefix_ / "dosdevices" / "z:");
+    // The user's own desktop is the home folder: its shortcut is the machine's.
+    FixtureMachine own(prefix_);
+    own.Shortcut(u"C:\\users\\tester\\Desktop\\App.lnk", u"C:\\P\\app.exe");
+
+    FixtureMachine other(home_ / "other-prefix");
+    other.Exe(u"C:\\Other\\other.exe", false, Version(3, 0, 0, 0, {{u"ProductName", u"App"}}));
+    other.Shortcut(other.Desktop() + u"\\App Other.lnk", u"C:\\Other\\other.exe");
+    other.Write();
+    fs::create_directory_symlink("/", home_ / "other-prefix" / "dosdevices" / "z:");
+    // A home's caches: large trees, never the machine's shortcuts.
+    FixtureMachine(prefix_).Shortcut(u"C:\\users\\tester\\Desktop\\.cache\\deep\\Cached.lnk", u"C:\\P\\menu.exe");
+  }
+
+  InventoryScan Scan() {
+    std::string error;
+    auto machine = WineMachine::Open(prefix_, error);
+    EXPECT_TRUE(machine) << error;
+    ScopedPlatform scope(machine->Services({}));
+    InventoryScan scan;
+    std::vector<LocalProgram> out;
+    ScanInstalledPrograms(scan, out);
+    return scan;
+  }
+
+  static std::vector<Text> Paths(const InventoryScan& scan) {
+    std::vector<Text> paths;
+    for (const auto& r : scan.shortcuts) paths.push_back(r.shortcutPath);
+    return paths;
+  }
+
+  vq::testing::TempDir home;
+  fs::path home_, prefix_;
+  Text desktop_;
+};
+
+TEST_F(StockPrefix, TheSearchStaysInsideTheMachine) {
+  const InventoryScan scan = Scan();
+  EXPECT_EQ(Paths(scan), (std::vector<Text>{u"C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Menu.lnk",
+                                            desktop_ + u"\\App.lnk",
+                                            u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Common.lnk"}));
+  const ShortcutSearchReport& desktop = scan.searches[1];
+  EXPECT_EQ(desktop.folder, shell_folder::kDesktopDirectory);
+  // The home holds the machine itself (".wine", hidden like the home's caches) and another
+  // prefix: neither is entered.
+  EXPECT_EQ(desktop.otherMachines, 1u);
+  EXPECT_EQ(desktop.hiddenDotFolders, 2u);
+  EXPECT_LE(desktop.folders, 2u);
+  EXPECT_FALSE(desktop.budgetSpent);
+}
+
+TEST_F(StockPrefix, LinksFoundDuringTheSearchStayInTheTree) {
+  const struct {
+    const char* link;
+    std::string target;  // relative to the home
+    bool followed;
+  } cases[] = {
+      {"to-root", "/", false},
+      {"to-other-prefix-drive", "other-prefix/drive_c", false},
+      {"to-drive-mapping", ".wine/dosdevices/c:", false},
+      {"to-z", "other-prefix/dosdevices/z:", false},
+      {"inside", "stuff", true},
+      {"loop", ".", true},
+  };
+  fs::create_directories(home_ / "stuff");
+  for (const auto& c : cases) {
+    const fs::path target = c.target.front() == '/' ? fs::path(c.target) : home_ / c.target;
+    fs::create_directory_symlink(target, home_ / c.link);
+  }
+  const InventoryScan scan = Scan();
+  const ShortcutSearchReport& desktop = scan.searches[1];
+  std::size_t refused = 0;
+  for (const auto& c : cases) refused += c.followed ? 0 : 1;
+  EXPECT_EQ(desktop.linksNotFollowed, refused);
+  // "inside" leads to a folder listed once; "loop" back to the home, already searched.
+  EXPECT_GE(desktop.foldersSeenBefore, 1u);
+  EXPECT_EQ(Paths(scan).size(), 3u);
+}
+
+TEST_F(StockPrefix, LoopsInAStartMenuLeaveTheOtherRootsTheirSearch) {
+  const fs::path programs = prefix_ / "drive_c/users/tester/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+  fs::create_directory_symlink("..", programs / "up");
+  fs::create_directory_symlink(".", programs / "here");
+  fs::create_directories(programs / "a" / "b");
+  fs::create_directory_symlink("../../a", programs / "a" / "b" / "back");
+  const InventoryScan scan = Scan();
+  EXPECT_EQ(Paths(scan).size(), 3u);
+  EXPECT_EQ(scan.searches[0].foldersSeenBefore, 3u);
+  EXPECT_EQ(scan.searches[3].shortcuts, 1u);
 }
 
 }  // namespace

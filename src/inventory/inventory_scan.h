@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/text.h"
 #include "inventory/executable_cache.h"
 #include "inventory/local_program.h"
+#include "inventory/shortcut_matcher.h"
 
 namespace vq {
 
@@ -34,19 +36,49 @@ struct InventoryRuleSection {
 // in the lower-cased display name.
 InventoryRuleLookup MakeInventoryRuleLookup(std::vector<InventoryRuleSection> sections);
 
+// How the search below one shortcut root went: what it searched and what it left out and why.
+// Nothing a limit cuts is left out silently.
+struct ShortcutSearchReport {
+  int folder = 0;  // shell folder number of the root
+  Text root;       // empty: the machine has no such folder
+  std::size_t folders = 0;            // folders listed
+  std::size_t shortcuts = 0;          // ".lnk" files found
+  std::size_t unreadable = 0;         // folders that could not be listed
+  std::size_t linksNotFollowed = 0;   // links out of the tree or into a drive mapping
+  std::size_t foldersSeenBefore = 0;  // reached a second time (a link loop, two links to one folder)
+  std::size_t otherMachines = 0;      // other Wine prefixes inside the tree
+  std::size_t hiddenDotFolders = 0;   // hidden folders named ".*" (a home's configuration)
+  std::size_t tooDeep = 0;            // folders below the depth limit, not searched
+  bool budgetSpent = false;           // the folder limit ended the search of this root
+  Text firstCut;                      // the first folder a limit left out
+};
+
+// The limits of the search below each root. No real Start Menu or desktop comes near them.
+constexpr int kShortcutSearchMaxDepth = 64;
+constexpr std::size_t kShortcutSearchMaxFolders = 20000;
+
 // The working object of one scan.
 struct InventoryScan {
   int flag = 0;  // never set in this system
   std::vector<UninstallEntry> entries;
   std::vector<ShortcutRecord> shortcuts;
+  std::vector<ShortcutSearchReport> searches;  // one per shortcut root, in search order
   std::vector<LocalProgram> programs;
   // The rule set the inventory sees (that of the previous check); empty: no rules yet.
   InventoryRuleLookup rules;
   ExecutableCache files;
-  // Per shortcut, its trimmed lower-cased name without extension and product name, made once
-  // for all programs.
-  std::vector<std::pair<Text, Text>> shortcutKeys;
+  // The shortcut list indexed for matching, made once for all programs; made again when the
+  // list is replaced.
+  std::shared_ptr<const ShortcutMatcher> matcher;
+  std::size_t matcherShortcuts = 0;
 };
+
+// The search of one root in a line, and what it left out ("" when nothing): for the verbose
+// output of the front ends.
+Text DescribeShortcutSearch(const ShortcutSearchReport& report);
+Text DescribeShortcutSearchCuts(const ShortcutSearchReport& report);
+// True when a limit, not a rule, left part of the root unsearched.
+bool ShortcutSearchWasCut(const ShortcutSearchReport& report);
 
 // Runs the five stages and replaces `out` with the programs sorted by display name. Always 1.
 int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out);

@@ -38,9 +38,9 @@ bool SaveLocalInventory(std::vector<LocalProgram> programs) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path file = folder / "LocalSoftwareInfo.xml";
-    // The snapshot of an earlier check never outlives a check that found nothing.
-    const bool removed = RemoveFile(file);
-    if (programs.empty()) return removed;
+    // The snapshot of an earlier check never outlives a check that found nothing. Otherwise
+    // the new file replaces the old one whole, so a crash leaves one or the other.
+    if (programs.empty()) return RemoveFile(file);
 
     xml::Document doc;
     xml::Element root = doc.CreateRoot(u"SoftwareList");

@@ -8,18 +8,26 @@
 
 namespace vq {
 
-Text VersionStringOf(VersionResource& info, TextView name) {
+void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count) {
+  for (std::size_t n = 0; n < count; ++n) out[n].clear();
   const auto translation = info.QueryBinary(u"\\VarFileInfo\\Translation");
-  if (!translation) return {};
-  Text result;
+  if (!translation) return;
   for (std::size_t at = 0; at + 4 <= translation->size(); at += 4) {
     std::uint16_t language = 0, codePage = 0;
     bytes::U16At(*translation, at, language);
     bytes::U16At(*translation, at + 2, codePage);
     char key[32];
     std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", language, codePage);
-    if (auto value = info.QueryText(Utf8ToUtf16(key) + Text(name))) result = std::move(*value);
+    const Text table = Utf8ToUtf16(key);
+    // Each pair that has the string replaces it: the last one wins.
+    for (std::size_t n = 0; n < count; ++n)
+      if (auto value = info.QueryText(table + Text(names[n]))) out[n] = std::move(*value);
   }
+}
+
+Text VersionStringOf(VersionResource& info, TextView name) {
+  Text result;
+  VersionStringsOf(info, &name, &result, 1);
   return result;
 }
 

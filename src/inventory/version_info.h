@@ -19,6 +19,8 @@ std::optional<int> GetExecutableBitness(TextView path);
 
 // The same readers over version information already loaded.
 Text VersionStringOf(VersionResource& info, TextView name);
+// Several strings at once, the translation table read once: out[i] is the string names[i].
+void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count);
 Text NumericFileVersionOf(VersionResource& info);
 std::optional<int> BitnessOfBinaryType(std::optional<std::uint32_t> type);
 

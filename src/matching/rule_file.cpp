@@ -20,7 +20,6 @@ namespace vq {
 namespace {
 
 constexpr std::size_t kWebAnswerLimit = 64u << 10;
-constexpr std::size_t kRuleFileLimit = 16u << 20;
 constexpr int kConnectTimeoutMs = 15000;
 
 // The process-wide rule set and the two hooks, behind one mutex.
@@ -87,7 +86,23 @@ Text PathText(const std::filesystem::path& path) {
   return Text(s.begin(), s.end());
 }
 
+// An answer replaces the file only when it reads as a rule file: text with at least one
+// section. An empty body, an error page or junk keeps the file the check already has.
+bool IsRuleFile(const std::string& body) {
+  if (body.empty()) return false;
+  // Text has no control characters but line ends and tabs (UTF-16 LE with its mark, or bytes).
+  const bool wide = body.size() >= 2 && body[0] == '\xFF' && body[1] == '\xFE';
+  if (wide && body.size() % 2 != 0) return false;
+  for (std::size_t i = wide ? 2 : 0; i < body.size(); i += wide ? 2 : 1) {
+    const unsigned unit = wide ? static_cast<unsigned char>(body[i]) | (static_cast<unsigned char>(body[i + 1]) << 8)
+                               : static_cast<unsigned char>(body[i]);
+    if (unit < 0x20 && unit != '\t' && unit != '\r' && unit != '\n') return false;
+  }
+  return !IniFile::Parse(body).SectionNames(8449).empty();
+}
+
 void SaveDownloadedRuleFile(const std::string& body) {
+  if (!IsRuleFile(body)) return;
   const auto path = RuleFilePath();
   if (!path.empty() && WriteFileAtomically(path, body)) return;
   std::function<void(const Text&)> notice;
@@ -169,7 +184,7 @@ Text FetchUrl(TextView url, FetchMode mode) {
   if (!http) return {};
   HttpOptions options;
   options.connectTimeoutMs = kConnectTimeoutMs;
-  options.maxBodyBytes = mode == FetchMode::Web ? kWebAnswerLimit : kRuleFileLimit;
+  options.maxBodyBytes = mode == FetchMode::Web ? kWebAnswerLimit : kRuleFileReadLimit;
   const HttpResponse response = http->Get(ToNarrow(url), options);
   if (!response.Ok()) return {};
   if (mode == FetchMode::Web) {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <fstream>
 
 #include "base/files.h"
@@ -199,6 +201,34 @@ TEST_F(LoadRuleFileTest, AFailedDownloadLeavesTheOldFile) {
   platform.http.Serve(std::string(kOffer) + "?v=0", "url=http://files.example/other.ini");
   LoadRuleFile();
   EXPECT_EQ(RuleFileText(), "[Old]\n");
+}
+
+// A 200 answer replaces the rule file only when it reads as one.
+TEST_F(LoadRuleFileTest, AnAnswerThatIsNoRuleFileLeavesTheOldOne) {
+  std::string junk(1u << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : junk) c = static_cast<char>(random());
+  const std::string cases[] = {
+      "",
+      junk,
+      "<!DOCTYPE html><html><body><p>Maintenance</p></body></html>",
+      "ver=9\nalias=a|b\n",                       // keys without any section
+      std::string("[New]\nalias=a\0b\n", 16),      // binary inside
+  };
+  for (const std::string& body : cases) {
+    WriteRuleFile("[-SelfInfo-]\nver=1\n[Old]\n");
+    platform.http.Serve(std::string(kOffer) + "?v=1", "url=http://files.example/rule.ini");
+    platform.http.Serve("http://files.example/rule.ini", body);
+    LoadRuleFile();
+    EXPECT_EQ(RuleFileText(), "[-SelfInfo-]\nver=1\n[Old]\n") << body.size();
+    EXPECT_THAT(LoadedSections(), ElementsAre(u"-SelfInfo-", u"Old")) << body.size();
+  }
+  // UTF-16 with its mark is a rule file too.
+  const std::string wide("\xFF\xFE[\0N\0]\0\n\0", 10);
+  platform.http.Serve("http://files.example/rule.ini", wide);
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), wide);
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"N"));
 }
 
 TEST_F(LoadRuleFileTest, TheFirstDownloadCreatesTheDataFolder) {

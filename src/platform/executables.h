@@ -1,7 +1,8 @@
 // Executables and shortcuts of the scanned machine: the executable type, the version
 // information, the target of a shortcut. Paths are Windows paths of that machine. The Windows
-// backend calls the system; the Wine-prefix backend reads the files with our own readers
-// (pe_file.h, version_block.h, shell_link.h), which must give the same answers.
+// backend calls the system for executables; the Wine-prefix backend reads the files with our own
+// readers (pe_file.h, version_block.h), which must give the same answers. Shortcuts are read by
+// our own reader (shell_link.h) on both: the system's loader is not safe against crafted files.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ class VersionResource {
   virtual std::optional<Text> QueryText(TextView subBlock) = 0;
 };
 
+// What one look at an executable tells: its type and its version information.
+struct ExecutableFacts {
+  std::optional<std::uint32_t> binaryType;
+  std::unique_ptr<VersionResource> version;
+};
+
 class Executables {
  public:
   virtual ~Executables() = default;
@@ -44,8 +51,11 @@ class Executables {
   // The file's version information; null when it has none or cannot be read.
   virtual std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) = 0;
   // The target path of a shortcut (".lnk") file as the shell reports it; empty when the
-  // shortcut has no file target or cannot be read.
+  // shortcut has no file target, is malformed or cannot be read.
   virtual Text GetShortcutsTargetPath(TextView shortcutPath) = 0;
+  // The type and the version information together; a backend that reads the file itself opens
+  // it once for both. The default asks the two queries.
+  virtual ExecutableFacts Inspect(TextView path) { return {QueryBinaryType(path), LoadVersionInfo(path)}; }
 };
 
 }  // namespace vq

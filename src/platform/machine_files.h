@@ -4,6 +4,8 @@
 // into the prefix.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -22,6 +24,30 @@ constexpr int kAppData = 26;  // roaming application data
 struct FolderEntry {
   Text name;
   bool isFolder = false;
+  // A folder reached through a link (symbolic link, junction, other reparse point) that a search
+  // does not enter: it leads out of the searched tree or into a drive mapping. Only
+  // ListSearchFolder sets it.
+  bool linkNotFollowed = false;
+  // A hidden folder whose name starts with "." (Unix's configuration and caches, which Wine shows
+  // hidden): a home folder linked as a desktop holds large trees of them and never a shortcut of
+  // the machine. Only ListSearchFolder sets it.
+  bool hiddenDotFolder = false;
+};
+
+// Where a folder is on its volume (device and inode; volume serial number and file id), so that
+// a search knows a folder it has been in, whatever path led there.
+struct FolderId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FolderId& other) const { return volume == other.volume && file == other.file; }
+};
+
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+  std::optional<FolderId> id;  // none when the backend cannot tell
+  // The folder is another machine (a Wine prefix found inside the searched tree): its entries
+  // are not listed.
+  bool otherMachine = false;
 };
 
 class MachineFiles {
@@ -35,6 +61,14 @@ class MachineFiles {
   // The entries of `folder` in the order the file system lists them, without "." and "..".
   // False when the folder cannot be listed.
   virtual bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) = 0;
+  // `folder` listed for a recursive search that started at `root` (a special folder, followed
+  // to wherever it points): its identity, and which of its sub-folders the search may enter.
+  // The default knows no identities and no links.
+  virtual bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) {
+    (void)root;
+    listing = {};
+    return ListFolder(folder, listing.entries);
+  }
 };
 
 }  // namespace vq

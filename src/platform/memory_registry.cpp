@@ -8,19 +8,41 @@ struct MemoryRegistry::Node {
   Text name;  // as first written
   std::map<Text, std::unique_ptr<Node>> children;         // by lower-cased name
   std::map<Text, std::pair<Text, RegValue>> values;       // lower-cased name -> (name, value)
+  std::uint64_t generation = 0;                           // changes whenever `children` does
+
+  // Deep trees are taken apart in a loop: a destructor that recursed would overflow the stack.
+  ~Node() {
+    std::vector<std::unique_ptr<Node>> pending;
+    for (auto& [name, child] : children) pending.push_back(std::move(child));
+    children.clear();
+    while (!pending.empty()) {
+      std::unique_ptr<Node> node = std::move(pending.back());
+      pending.pop_back();
+      for (auto& [name, child] : node->children) pending.push_back(std::move(child));
+      node->children.clear();
+    }
+  }
 };
 
 class MemoryRegistry::Key final : public RegistryKey {
  public:
   Key(MemoryRegistry& owner, Node& node) : owner_(owner), node_(node) {}
 
+  // Enumeration goes by index; a cursor kept from the last call makes the usual walk from 0
+  // upwards one step per index instead of a walk from the start.
   std::int32_t EnumSubkey(std::uint32_t index, std::size_t maxChars, Text& name) override {
     std::lock_guard lock(owner_.mutex_);
     if (index >= node_.children.size()) return reg::kNoMoreItems;
-    auto it = node_.children.begin();
-    std::advance(it, index);
-    if (it->second->name.size() > maxChars) return reg::kMoreData;
-    name = it->second->name;
+    if (!cursorValid_ || cursorGeneration_ != node_.generation || index < cursorIndex_) {
+      cursor_ = node_.children.begin();
+      cursorIndex_ = 0;
+    }
+    cursor_ = std::next(cursor_, static_cast<std::ptrdiff_t>(index - cursorIndex_));
+    cursorIndex_ = index;
+    cursorGeneration_ = node_.generation;
+    cursorValid_ = true;
+    if (cursor_->second->name.size() > maxChars) return reg::kMoreData;
+    name = cursor_->second->name;
     return reg::kSuccess;
   }
 
@@ -47,6 +69,10 @@ class MemoryRegistry::Key final : public RegistryKey {
  private:
   MemoryRegistry& owner_;
   Node& node_;
+  std::map<Text, std::unique_ptr<Node>>::iterator cursor_;
+  std::uint32_t cursorIndex_ = 0;
+  std::uint64_t cursorGeneration_ = 0;
+  bool cursorValid_ = false;
 };
 
 MemoryRegistry::MemoryRegistry(bool win64) : win64_(win64) {}
@@ -69,17 +95,19 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool
   auto& top = roots_[root];
   if (!top) top = std::make_unique<Node>();
   Node* node = top.get();
-  for (const auto& part : SplitKeyPath(realPath)) {
-    auto& child = node->children[ToLower(part)];
-    if (!child) {
-      if (!create) {
-        node->children.erase(ToLower(part));
-        return nullptr;
-      }
-      child = std::make_unique<Node>();
+  const auto parts = SplitKeyPath(realPath);
+  if (parts.size() > kMaxKeyDepth) return nullptr;
+  for (const auto& part : parts) {
+    const Text folded = ToLower(part);
+    auto it = node->children.find(folded);
+    if (it == node->children.end()) {
+      if (!create) return nullptr;
+      auto child = std::make_unique<Node>();
       child->name = part;
+      it = node->children.emplace(folded, std::move(child)).first;
+      ++node->generation;
     }
-    node = child.get();
+    node = it->second.get();
   }
   return node;
 }
@@ -97,7 +125,8 @@ std::unique_ptr<RegistryKey> MemoryRegistry::CreateKey(RegRoot root, TextView pa
                                                        std::int32_t* status) {
   std::lock_guard lock(mutex_);
   Node* node = Find(root, RealPath(root, path, access), true);
-  if (status) *status = reg::kSuccess;
+  if (status) *status = node ? reg::kSuccess : reg::kInvalidParameter;
+  if (!node) return nullptr;
   return std::make_unique<Key>(*this, *node);
 }
 
@@ -109,13 +138,14 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent += (i ? u"\\" : u"") + parts[i];
   Node* node = Find(root, parent, false);
   if (!node) return reg::kFileNotFound;
-  return node->children.erase(ToLower(parts.back())) ? reg::kSuccess : reg::kFileNotFound;
+  if (!node->children.erase(ToLower(parts.back()))) return reg::kFileNotFound;
+  ++node->generation;
+  return reg::kSuccess;
 }
 
 void MemoryRegistry::Put(RegRoot root, TextView path, TextView name, std::uint32_t type, const std::string& data) {
   std::lock_guard lock(mutex_);
-  Node* node = Find(root, path, true);
-  node->values[ToLower(name)] = {Text(name), RegValue{type, data}};
+  if (Node* node = Find(root, path, true)) node->values[ToLower(name)] = {Text(name), RegValue{type, data}};
 }
 
 void MemoryRegistry::PutText(RegRoot root, TextView path, TextView name, TextView text) {

@@ -14,6 +14,9 @@ namespace vq {
 
 class MemoryRegistry final : public Registry {
  public:
+  // Windows' own limit of key levels below a root; deeper keys cannot be created or opened.
+  static constexpr std::size_t kMaxKeyDepth = 512;
+
   explicit MemoryRegistry(bool win64 = true);
   ~MemoryRegistry() override;
 
@@ -23,7 +26,8 @@ class MemoryRegistry final : public Registry {
                                          std::int32_t* status = nullptr) override;
   std::int32_t DeleteKey(RegRoot root, TextView path, std::uint32_t access) override;
 
-  // Direct set-up, bypassing views: `path` is the key's real location.
+  // Direct set-up, bypassing views: `path` is the key's real location. A key deeper than
+  // kMaxKeyDepth is not created.
   void Put(RegRoot root, TextView path, TextView name, std::uint32_t type, const std::string& data);
   void PutText(RegRoot root, TextView path, TextView name, TextView text);
   void PutDword(RegRoot root, TextView path, TextView name, std::uint32_t value);

@@ -82,5 +82,36 @@ TEST(MemoryRegistry, CreateSetDeleteAndMissingKeys) {
   EXPECT_TRUE(r.OpenKey(RegRoot::CurrentUser, u"A", reg::kRead) != nullptr);
 }
 
+TEST(MemoryRegistry, EnumerationFollowsChangesBetweenCalls) {
+  MemoryRegistry r;
+  for (const char16_t* name : {u"b", u"d", u"f"}) r.PutKey(RegRoot::CurrentUser, Text(u"K\\") + name);
+  auto key = r.OpenKey(RegRoot::CurrentUser, u"K", reg::kRead);
+  Text name;
+  ASSERT_EQ(key->EnumSubkey(1, 254, name), reg::kSuccess);
+  EXPECT_EQ(name, u"d");
+  r.PutKey(RegRoot::CurrentUser, u"K\\c");  // sorts before "d": index 2 is now "d"
+  ASSERT_EQ(key->EnumSubkey(2, 254, name), reg::kSuccess);
+  EXPECT_EQ(name, u"d");
+  ASSERT_EQ(key->EnumSubkey(0, 254, name), reg::kSuccess);
+  EXPECT_EQ(name, u"b");
+  EXPECT_EQ(r.DeleteKey(RegRoot::CurrentUser, u"K\\b", 0), reg::kSuccess);
+  ASSERT_EQ(key->EnumSubkey(1, 254, name), reg::kSuccess);
+  EXPECT_EQ(name, u"d");
+  EXPECT_EQ(key->EnumSubkey(3, 254, name), reg::kNoMoreItems);
+}
+
+TEST(MemoryRegistry, KeysAreAtMostWindowsDepth) {
+  auto path = [](std::size_t depth) {
+    Text p;
+    for (std::size_t i = 0; i < depth; ++i) p += u"k\\";
+    return p;
+  };
+  MemoryRegistry r;
+  r.PutKey(RegRoot::LocalMachine, path(MemoryRegistry::kMaxKeyDepth));
+  EXPECT_TRUE(r.OpenKey(RegRoot::LocalMachine, path(MemoryRegistry::kMaxKeyDepth), reg::kRead));
+  EXPECT_FALSE(r.CreateKey(RegRoot::LocalMachine, path(MemoryRegistry::kMaxKeyDepth + 1), reg::kAllAccess));
+  EXPECT_FALSE(r.OpenKey(RegRoot::LocalMachine, path(MemoryRegistry::kMaxKeyDepth + 1), reg::kRead));
+}
+
 }  // namespace
 }  // namespace vq

@@ -2,8 +2,22 @@
 
 namespace vq {
 
+bool IsStorableKeyPath(TextView path) {
+  if (path.size() > store_limits::kMaxKeyDepth * (store_limits::kMaxKeyNameLength + 1)) return false;
+  const auto parts = SplitKeyPath(path);
+  if (parts.size() > store_limits::kMaxKeyDepth) return false;
+  for (const auto& part : parts)
+    if (part.size() > store_limits::kMaxKeyNameLength) return false;
+  return true;
+}
+
+bool IsStorableValue(TextView name, std::size_t bytes) {
+  return name.size() <= store_limits::kMaxValueNameLength && bytes <= store_limits::kMaxValueBytes;
+}
+
 MemorySettingStore::Node* MemorySettingStore::Find(TextView path, bool create, bool* created) {
   if (created) *created = false;
+  if (!IsStorableKeyPath(path)) return nullptr;
   Node* node = &root_;
   for (const auto& part : SplitKeyPath(path)) {
     const Text lower = ToLower(part);
@@ -25,8 +39,7 @@ bool MemorySettingStore::KeyExists(TextView path) {
 
 std::int32_t MemorySettingStore::CreateKey(TextView path, bool* created) {
   std::lock_guard lock(mutex_);
-  Find(path, true, created);
-  return reg::kSuccess;
+  return Find(path, true, created) ? reg::kSuccess : reg::kInvalidParameter;
 }
 
 std::int32_t MemorySettingStore::QueryValue(TextView path, TextView name, RegValue& out) {
@@ -40,6 +53,7 @@ std::int32_t MemorySettingStore::QueryValue(TextView path, TextView name, RegVal
 }
 
 std::int32_t MemorySettingStore::SetValue(TextView path, TextView name, std::uint32_t type, std::string_view data) {
+  if (!IsStorableValue(name, data.size())) return reg::kInvalidParameter;
   std::lock_guard lock(mutex_);
   Node* node = Find(path, false);
   if (!node) return reg::kFileNotFound;

@@ -195,10 +195,10 @@ ImageKind ReadImageKind(const ByteSource& file) {
   return KindOf(h);
 }
 
-std::optional<std::string> ReadVersionResource(const ByteSource& file) {
-  Headers h;
-  ImageKind kind = ImageKind::kNotExecutable;
-  if (!ReadHeaders(file, h, &kind) || h.resourceRva == 0) return std::nullopt;
+namespace {
+
+std::optional<std::string> VersionResourceOf(const ByteSource& file, const Headers& h) {
+  if (h.resourceRva == 0) return std::nullopt;
   // The directory offsets are relative to the start of the resource data; all of it must be
   // inside one section. Lying sizes are cut to what that section holds.
   std::uint32_t limit = 0;
@@ -232,6 +232,24 @@ std::optional<std::string> ReadVersionResource(const ByteSource& file) {
   std::string data;
   if (!at || !Read(file, *at, dataSize, data)) return std::nullopt;
   return data;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadVersionResource(const ByteSource& file) {
+  Headers h;
+  ImageKind kind = ImageKind::kNotExecutable;
+  if (!ReadHeaders(file, h, &kind)) return std::nullopt;
+  return VersionResourceOf(file, h);
+}
+
+ImageFacts ReadImage(const ByteSource& file) {
+  Headers h;
+  ImageFacts facts;
+  if (!ReadHeaders(file, h, &facts.kind)) return facts;
+  facts.kind = KindOf(h);
+  facts.versionResource = VersionResourceOf(file, h);
+  return facts;
 }
 
 }  // namespace vq::pe

@@ -42,6 +42,13 @@ enum class ImageKind {
 
 ImageKind ReadImageKind(const ByteSource& file);
 
+// The kind and the version resource from one reading of the headers.
+struct ImageFacts {
+  ImageKind kind = ImageKind::kNotExecutable;
+  std::optional<std::string> versionResource;
+};
+ImageFacts ReadImage(const ByteSource& file);
+
 // The version resource (type RT_VERSION, name 1) as stored: a VS_VERSIONINFO block. When it
 // exists in several languages the neutral one is taken, then US English, then the first.
 std::optional<std::string> ReadVersionResource(const ByteSource& file);

@@ -4,6 +4,7 @@
 
 #include "platform/adapters.h"
 #include "platform/app_paths.h"
+#include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/executables.h"
 #include "platform/http.h"
@@ -30,6 +31,7 @@ struct Platform {
   NetworkAdapters* adapters = nullptr;
   WindowMessenger* windows = nullptr;  // none: no message is delivered
   Processes* processes = nullptr;      // none: no snapshot, an empty command line
+  Browser* browser = nullptr;          // none: no address is opened
 };
 
 // The installed bundle. Calling a service that was never installed is a programming error.

@@ -12,6 +12,7 @@
 
 namespace vq {
 
+// The Windows backend opens CurrentUser below the user's own hive handle (RegOpenCurrentUser).
 enum class RegRoot : std::uint32_t {
   ClassesRoot = 0x80000000u,
   CurrentUser = 0x80000001u,

@@ -11,6 +11,7 @@
 // replaced atomically under an advisory lock, so that several processes can share it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,23 @@
 
 namespace vq {
 
+// The registry's own bounds, kept by every backend: a change beyond them is refused with
+// reg::kInvalidParameter, and a file holding more is not taken in.
+namespace store_limits {
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr std::size_t kMaxValueBytes = 1u << 20;
+}  // namespace store_limits
+
+// The store's backing could not be read (not the same as a missing key or value): nothing was
+// changed.
+constexpr std::int32_t kStoreReadFailed = 1016;
+
+// Whether a key path and a value stay within the bounds above.
+bool IsStorableKeyPath(TextView path);
+bool IsStorableValue(TextView name, std::size_t bytes);
+
 class SettingStore {
  public:
   virtual ~SettingStore() = default;
@@ -26,7 +44,8 @@ class SettingStore {
   virtual bool KeyExists(TextView path) = 0;
   // Creates the key and any missing parents. *created (when given) tells whether it was new.
   virtual std::int32_t CreateKey(TextView path, bool* created) = 0;
-  // The whole value; reg::kFileNotFound when the key or the value is missing.
+  // The whole value; reg::kFileNotFound when the key or the value is missing, kStoreReadFailed
+  // when the backing cannot be read.
   virtual std::int32_t QueryValue(TextView path, TextView name, RegValue& out) = 0;
   // Writes into an existing key; reg::kFileNotFound when the key is missing.
   virtual std::int32_t SetValue(TextView path, TextView name, std::uint32_t type, std::string_view data) = 0;

@@ -61,6 +61,21 @@ inline void ExpectSettingStoreConformance(SettingStore& store) {
   EXPECT_EQ(store.QueryValue(u"Velquist", u"IsShowBeta", value), reg::kFileNotFound);
   EXPECT_EQ(store.QueryValue(u"Missing", u"Count", value), reg::kFileNotFound);
   EXPECT_EQ(store.QueryValue(u"Velquist\\Sub", u"Count", value), reg::kFileNotFound);  // values belong to one key
+
+  // The registry's bounds hold everywhere.
+  Text deep = u"Velquist";
+  for (std::size_t i = 1; i <= store_limits::kMaxKeyDepth; ++i) deep += u"\\K";
+  EXPECT_EQ(store.CreateKey(deep, &created), reg::kInvalidParameter);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(store.CreateKey(u"Velquist\\" + Text(store_limits::kMaxKeyNameLength + 1, u'k'), nullptr),
+            reg::kInvalidParameter);
+  EXPECT_EQ(store.CreateKey(u"Velquist\\" + Text(store_limits::kMaxKeyNameLength, u'k'), nullptr), reg::kSuccess);
+  EXPECT_EQ(store.SetValue(u"Velquist", u"Huge", reg::kBinary, std::string(store_limits::kMaxValueBytes + 1, 'x')),
+            reg::kInvalidParameter);
+  EXPECT_EQ(store.SetValue(u"Velquist", Text(store_limits::kMaxValueNameLength + 1, u'n'), reg::kDword,
+                           std::string(4, '\0')),
+            reg::kInvalidParameter);
+  EXPECT_EQ(store.QueryValue(u"Velquist", u"Huge", value), reg::kFileNotFound);
 }
 
 }  // namespace vq::testing

@@ -62,9 +62,23 @@ Text TargetFromLinkInfo(std::string_view info) {
   return {};
 }
 
+// Where the long name starts in a file entry's 0xBEEF0004 extension block: after size, version,
+// signature, two dates and a 16-bit field come, from version 7 on, 18 bytes with the file
+// reference, then the 16-bit size of the localised name (version 3 on), from version 8 on 4
+// more bytes and from version 9 on 4 more.
+std::uint64_t LongNameOffset(std::uint16_t version) {
+  if (version < 3) return 0;
+  std::uint64_t at = 18;
+  if (version >= 7) at += 18;
+  at += 2;
+  if (version >= 8) at += 4;
+  if (version >= 9) at += 4;
+  return at;
+}
+
 // The long name of a file-system item: the Unicode name of its extension block (the shell's
-// 0xBEEF0004 block, or the older layout the last 16 bits of the item point to), else its 8.3
-// name.
+// 0xBEEF0004 block, or Wine's own layout with the name at byte 20), which the last 16 bits of
+// the item point to; else its 8.3 name.
 Text ItemName(std::string_view item) {
   const std::uint8_t type = item.size() > 2 ? static_cast<std::uint8_t>(item[2]) : 0;
   const std::uint64_t nameAt = 14;
@@ -83,13 +97,8 @@ Text ItemName(std::string_view item) {
   const std::string_view ext = item.substr(extAt, extSize);
   bytes::U16At(ext, 2, version);
   bytes::U32At(ext, 4, signature);
-  std::uint64_t longAt = 20;  // the older layout: size, 6 reserved bytes, four dates, 4 bytes
-  if (signature == 0xBEEF0004u) {
-    longAt = 18;
-    if (version >= 7) longAt += 20;
-    if (version >= 8) longAt += 4;
-    if (version >= 9) longAt += 4;
-  }
+  const std::uint64_t longAt = signature == 0xBEEF0004u ? LongNameOffset(version) : 20;
+  if (longAt == 0) return shortName;
   Text longName = bytes::Utf16UntilNul(ext, longAt, kMaxPath);
   return longName.empty() ? shortName : longName;
 }

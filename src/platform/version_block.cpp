@@ -14,7 +14,8 @@ constexpr std::uint64_t Align4(std::uint64_t n) { return (n + 3) & ~std::uint64_
 struct Node {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // start + wLength, within the parent
-  Text key;
+  std::uint64_t keyStart = 0;  // the key's UTF-16LE code units, read in place
+  std::uint64_t keyUnits = 0;
   std::uint64_t valueStart = 0;
   std::uint64_t valueBytes = 0;
   std::uint64_t childrenStart = 0;
@@ -28,9 +29,13 @@ bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit,
   if (length < 6 || start + length > limit) return false;
   node.start = start;
   node.end = start + length;
-  std::uint64_t keyEnd = 0;
-  const std::string_view inside = block.substr(0, static_cast<std::size_t>(node.end));
-  node.key = bytes::Utf16UntilNul(inside, start + 6, length, &keyEnd);
+  // The key runs to its NUL, or to the end of the node.
+  std::uint64_t at = start + 6;
+  std::uint16_t unit = 1;
+  node.keyStart = at;
+  while (at + 2 <= node.end && bytes::U16At(block, at, unit) && unit != 0) at += 2;
+  node.keyUnits = (at - node.keyStart) / 2;
+  const std::uint64_t keyEnd = unit == 0 && at + 2 <= node.end ? at + 2 : at;
   node.valueStart = Align4(keyEnd);
   if (node.valueStart > node.end) node.valueStart = node.end;
   node.valueBytes = type ? std::uint64_t{valueLength} * 2 : valueLength;
@@ -39,11 +44,21 @@ bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit,
   return true;
 }
 
+bool KeyIs(std::string_view block, const Node& node, TextView key) {
+  if (node.keyUnits != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    std::uint16_t unit = 0;
+    bytes::U16At(block, node.keyStart + 2 * i, unit);
+    if (unit != key[i] && ToLowerChar(static_cast<char16_t>(unit)) != ToLowerChar(key[i])) return false;
+  }
+  return true;
+}
+
 bool FindChild(std::string_view block, const Node& parent, TextView key, Node& child) {
   std::uint64_t at = parent.childrenStart;
   while (at < parent.end) {
     if (!ParseNode(block, at, parent.end, child)) return false;
-    if (EqualsNoCase(child.key, key)) return true;
+    if (KeyIs(block, child, key)) return true;
     at = Align4(child.end);  // wLength >= 6, so every step moves forward
   }
   return false;

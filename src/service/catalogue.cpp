@@ -1,5 +1,7 @@
 #include "service/catalogue.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/files.h"
@@ -7,6 +9,7 @@
 #include "base/utf.h"
 #include "base/xml.h"
 #include "outside/setting_store.h"
+#include "pipeline/check_problems.h"
 #include "pipeline/update_records.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -20,29 +23,60 @@ namespace fs = std::filesystem;
 
 constexpr char16_t kVelQuistKey[] = u"\\Vel Quist";
 constexpr char16_t kUpdateVersion[] = u"UpdateVersion";
+constexpr std::size_t kAnnouncementLimit = 64u << 10;
+
+constexpr char16_t kCatalogueRoot[] = u"WebUpdate";
+
+}  // namespace
+
+bool IsCatalogue(const xml::Document& doc) {
+  const xml::Element root = doc.Root();
+  if (root.Name() != kCatalogueRoot) return false;
+  std::size_t programs = 0;
+  bool named = false;
+  for (const xml::Element program : root.Children()) {
+    ++programs;
+    named = named || (program.Child(u"srid") && program.Child(u"sname"));
+  }
+  const std::optional<Text> count = root.Attribute(u"count");
+  if (!count) return named;
+  // A declared count must be met; "0" is how a catalogue says that it is empty.
+  const Text digits = Trim(*count);
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+  return static_cast<std::size_t>(ParseLeadingInt(digits)) == programs && (programs == 0 || named);
+}
+
+namespace {
 
 // The link library's address formatting; with 15 the address is fetched as it is.
 Text URLFormat(const Text& address, int) { return address; }
 
-HttpResponse Get(const Text& address) {
+HttpResponse Get(const Text& address, std::size_t maxBytes) {
   Http* http = CurrentPlatform().http;
   if (!http || !IsWebAddress(address)) return {};
   const ServiceTimeouts timeouts = CurrentServiceTimeouts();
   HttpOptions options;
   options.connectTimeoutMs = timeouts.httpConnectMs;
   options.transferTimeoutMs = timeouts.httpTransferMs;
+  options.maxBodyBytes = maxBytes;
   return http->Get(Utf16ToUtf8(address), options);
 }
 
-// Downloads the catalogue; true only when a complete 200 answer that parses replaced the file.
-// Anything else keeps the previous file, which still serves this check.
+// Downloads the catalogue; true only when a complete 200 answer that is a catalogue replaced
+// the file. Anything else keeps the previous file, which still serves this check.
 bool DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return false;
-  const HttpResponse response = Get(address);
+  const HttpResponse response = Get(address, kDataFileReadLimit);
   if (!response.Ok()) return false;
   xml::Document check;
-  return check.Parse(response.body) && WriteFileAtomically(file, response.body);
+  if (!check.Parse(response.body) || !IsCatalogue(check)) {
+    RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
+    return false;
+  }
+  if (WriteFileAtomically(file, response.body)) return true;
+  RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
+  return false;
 }
 
 // The text after the first "=" of the line, or the whole line.
@@ -80,7 +114,7 @@ Text FetchCatalogueUrl(const Text& address, const Text& mode) {
     return {};
   }
   if (mode.find(u"Web") == Text::npos) return {};
-  const HttpResponse response = Get(address);
+  const HttpResponse response = Get(address, kAnnouncementLimit);
   if (!response.Ok()) return {};
   return FromNarrow(ToNarrow(Utf8ToUtf16(response.body)));
 }
@@ -113,10 +147,11 @@ void WriteCatalogueVersion(std::uint32_t version) {
 void LoadCatalogue() {
   CatalogueList().Clear();
   const fs::path file = CatalogueFile();
-  std::error_code ec;
-  if (file.empty() || !fs::exists(file, ec)) return;
+  if (file.empty()) return;
+  FileRead read = ReadWholeFile(file, kDataFileReadLimit);
+  if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
   xml::Document doc;
-  if (!doc.Load(file)) {
+  if (!doc.Parse(read.bytes)) {
     RemoveFile(file);  // the next check downloads it again
     return;
   }
@@ -147,8 +182,8 @@ void RefreshCatalogue() {
     // The version is stored only once the newer file is in place.
     if (ReadCatalogueVersion() < version && DownloadCatalogue(address)) WriteCatalogueVersion(version);
   } else {
-    WriteCatalogueVersion(version);
-    DownloadCatalogue(address);
+    // Without a file the version is 0 unless a catalogue came in, so the two always agree.
+    WriteCatalogueVersion(DownloadCatalogue(address) ? version : 0);
   }
   LoadCatalogue();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/text.h"
+#include "base/xml.h"
 
 namespace vq {
 
@@ -17,8 +18,14 @@ void RefreshCatalogue();
 
 // One GET of `address`. Mode "Web": the body as text (UTF-8, passed through the narrow code
 // page). Mode "XML": the body becomes the catalogue file, but only a complete 200 answer that
-// is well-formed XML replaces it; the result is then empty. Any failure gives empty text and changes nothing.
+// is a catalogue replaces it; the result is then empty. Any failure gives empty text and
+// changes nothing.
 Text FetchCatalogueUrl(const Text& address, const Text& mode);
+
+// Whether a parsed document is a catalogue: a "WebUpdate" root with at least one program that
+// has a "srid" and a "sname". A root that declares count="N" must hold N programs; count="0"
+// is an empty catalogue.
+bool IsCatalogue(const xml::Document& doc);
 
 // The data folder followed by "WebUpdate"; empty when the data folder is unknown.
 Text CatalogueFolder();

@@ -82,6 +82,53 @@ TEST_F(CatalogueTest, FailedDownloadKeepsOldFileAndVersionForTheNextCheck) {
   EXPECT_EQ(ReadCatalogueVersion(), 8u);
 }
 
+// A well-formed answer that is no catalogue must not replace a good one, nor store the version
+// it was announced with: the next check would believe it up to date.
+TEST_F(CatalogueTest, AnAnswerThatIsNoCatalogueKeepsTheFileAndItsVersion) {
+  const std::string cases[] = {
+      "",
+      "\x89PNG junk \x01\x02",
+      "<!DOCTYPE html><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Maintenance</p></body></html>",
+      "<WebUpdate/>",
+      "<WebUpdate>  </WebUpdate>",
+      "<!DOCTYPE WebUpdate [<!ENTITY a \"aaaa\">]><WebUpdate>&a;&a;&a;</WebUpdate>",
+      "<WebUpdate><soft/><soft>text</soft></WebUpdate>",
+      "<catalog><soft><srid>1</srid><sname>Wrong root</sname></soft></catalog>",
+      "<WebUpdate count=\"2\"><soft><srid>1</srid><sname>Cut off</sname></soft></WebUpdate>",
+      "<WebUpdate count=\"zero\"/>",
+  };
+  for (const std::string& body : cases) {
+    HaveFile(Catalogue("Old"), 7);
+    Announce("99");
+    platform_.http.Serve(kCatalogueUrl, body);
+    RefreshCatalogue();
+    EXPECT_EQ(Names(), std::vector<Text>{u"Old"}) << body;
+    EXPECT_EQ(ReadCatalogueVersion(), 7u) << body;
+    EXPECT_EQ(ReadFileBytes(CatalogueFile()), Catalogue("Old")) << body;
+
+    // Without a file the version stays 0, so the next check asks again.
+    RemoveFile(CatalogueFile());
+    RefreshCatalogue();
+    EXPECT_EQ(ReadCatalogueVersion(), 0u) << body;
+    EXPECT_FALSE(std::filesystem::exists(CatalogueFile())) << body;
+  }
+
+  // A catalogue may say that it is empty.
+  HaveFile(Catalogue("Old"), 7);
+  platform_.http.Serve(kCatalogueUrl, "<WebUpdate count=\"0\"/>");
+  RefreshCatalogue();
+  EXPECT_TRUE(CatalogueList().Empty());
+  EXPECT_EQ(ReadCatalogueVersion(), 99u);
+}
+
+TEST_F(CatalogueTest, AFileThatCannotBeReadIsKept) {
+  std::filesystem::create_directories(CatalogueFile());  // a folder in its place
+  Announce("7");
+  RefreshCatalogue();
+  EXPECT_TRUE(CatalogueList().Empty());
+  EXPECT_TRUE(std::filesystem::is_directory(CatalogueFile()));
+}
+
 TEST_F(CatalogueTest, WithoutAFileTheAnnouncedVersionIsWrittenFirst) {
   Announce("5");
   platform_.http.Serve(kCatalogueUrl, Catalogue("First"));

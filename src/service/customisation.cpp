@@ -183,7 +183,12 @@ Text ReadUserFlagId() {
   return id.value_or(Text());
 }
 
-void WriteUserFlagId(const Text& id) { settings::WriteText(settings::kUserFlagId, id); }
+void WriteUserFlagId(const Text& id) {
+  // Only an identifier that reads back from its buffer (with its NUL) is stored; a longer one
+  // would be unreadable and replace a good one.
+  if ((id.size() + 1) * 2 > settings::kUserFlagId.bufferBytes) return;
+  settings::WriteText(settings::kUserFlagId, id);
+}
 
 Text FormEncode(const Text& value) { return PercentEncode(ToNarrow(value)); }
 

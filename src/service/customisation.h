@@ -18,6 +18,7 @@ namespace vq {
 // The service's identifier of this user: "UserFlagId" under "\\Velquist". Reading creates the
 // key when it cannot be opened and then gives empty text.
 Text ReadUserFlagId();
+// Writing refuses an identifier too long to read back (500 characters and more).
 void WriteUserFlagId(const Text& id);
 
 // The form bodies. Every value is percent-encoded (its narrow form, unreserved characters

@@ -122,9 +122,11 @@ TEST_F(CustomisationTest, UserFlagIdIsATextOfTheProgramKey) {
   WriteUserFlagId(u"3f2a9c01d4e5b6a7");
   EXPECT_EQ(ReadUserFlagId(), u"3f2a9c01d4e5b6a7");
   EXPECT_EQ(settings::ReadText(settings::kUserFlagId), u"3f2a9c01d4e5b6a7");
-  // A text that does not fit the 1000-byte buffer reads as none.
+  // A text that would not read back from the 1000-byte buffer is not stored: the good one stays.
   WriteUserFlagId(Text(500, u'a'));
-  EXPECT_EQ(ReadUserFlagId(), u"");
+  EXPECT_EQ(ReadUserFlagId(), u"3f2a9c01d4e5b6a7");
+  WriteUserFlagId(Text(8u << 20, u'a'));
+  EXPECT_EQ(ReadUserFlagId(), u"3f2a9c01d4e5b6a7");
   WriteUserFlagId(Text(499, u'a'));
   EXPECT_EQ(ReadUserFlagId(), Text(499, u'a'));
 }

@@ -42,12 +42,14 @@ bool SaveList(const char* fileName, const std::vector<T>& items, Fill fill) {
   }
 }
 
-// The parsed file, or nothing when it is missing or does not parse (the file stays).
+// The parsed file, or nothing when it is missing, cannot be read or does not parse (the file
+// stays in every case).
 std::optional<xml::Document> LoadFile(const fs::path& file) {
-  std::error_code ec;
-  if (file.empty() || !fs::is_regular_file(file, ec)) return std::nullopt;
+  if (file.empty()) return std::nullopt;
+  const FileRead read = ReadWholeFile(file, kDataFileReadLimit);
+  if (!read.ok()) return std::nullopt;
   xml::Document doc;
-  if (!doc.Load(file)) return std::nullopt;
+  if (!doc.Parse(read.bytes)) return std::nullopt;
   return doc;
 }
 

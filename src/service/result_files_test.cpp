@@ -166,6 +166,15 @@ TEST_F(ResultFilesTest, UnparsableFilesAreKept) {
   EXPECT_TRUE(ResultList().Empty());
   EXPECT_EQ(ReadFileBytes(HideFile()), broken);
   EXPECT_EQ(ReadFileBytes(ResultsFile()), broken);
+
+  // A folder in a file's place is read as no file, and neither is touched.
+  fs::remove(HideFile());
+  fs::create_directories(HideFile() / "inside");
+  LoadHiddenVersions();
+  EXPECT_TRUE(HideList().Empty());
+  EXPECT_TRUE(fs::is_directory(HideFile() / "inside"));
+  EXPECT_FALSE(SaveHiddenVersions({Hidden(u"new")}));
+  EXPECT_TRUE(fs::is_directory(HideFile() / "inside"));
 }
 
 TEST_F(ResultFilesTest, OlderHideLayoutIsDroppedAfterTheEntriesBeforeIt) {

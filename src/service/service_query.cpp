@@ -86,7 +86,15 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
       RecordCheckProblem({CheckProblemKind::ServiceRefused, "results query"});
       return true;
     }
-    if (answer.items.size() > 1) address = FromNarrow(answer.items[1]);
+    if (answer.items.size() > 1) {
+      // No results page needs more: a longer address is a broken or hostile answer.
+      if (answer.items[1].size() > kResultsAddressBytes) {
+        RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "results query", 0,
+                            "a results address of " + std::to_string(answer.items[1].size()) + " bytes"});
+        return true;
+      }
+      address = FromNarrow(answer.items[1]);
+    }
   }
   answers.push_back(std::move(status));
   answers.push_back(std::move(address));

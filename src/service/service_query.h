@@ -26,9 +26,13 @@ inline constexpr std::size_t kSoftListTextBytes = 255;
 // The narrow form of a text cut to `limit` bytes; a UTF-8 form is never cut inside a character.
 std::string NarrowForService(const Text& text, std::size_t limit = std::string::npos);
 
+// Longest results address taken from an answer, in narrow bytes; a longer one fails the exchange.
+inline constexpr std::size_t kResultsAddressBytes = 4096;
+
 // One comp3 exchange: progress 65, then 85 and 99 on success. On success appends the status
 // and the results address to `answers` and returns false; returns true ("failed"), appending
-// nothing, on any transport, HTTP or SOAP failure and when the status is "1".
+// nothing, on any transport, HTTP or SOAP failure, when the status is "1" and when the address
+// is longer than kResultsAddressBytes.
 bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std::vector<SoftListRow>& softlist);
 
 // The check's service stage: with matched programs, one exchange; a failed one resets the

@@ -67,6 +67,9 @@ TEST_F(ServiceQueryTest, RefusalAndFailureResetTheSummary) {
       LoopbackServer::HttpAnswer(200, Answer("<item>1</item><item>http://s/r/u1/</item>")),
       LoopbackServer::HttpAnswer(500, "<html/>"),
       "",
+      // An address no results page needs would be stored twice and read on every start.
+      LoopbackServer::HttpAnswer(200, Answer("<item>0</item><item>http://s/" + std::string(kResultsAddressBytes, 'a') +
+                                             "/</item>")),
   };
   for (const std::string& bytes : answers) {
     Summary().Set({u"5", u"3", u"2", u"http://old/"});
@@ -75,7 +78,7 @@ TEST_F(ServiceQueryTest, RefusalAndFailureResetTheSummary) {
     LoopbackServer server([&](const std::string&) { return LoopbackServer::Reply{bytes}; });
     Serve(server);
     QueryService(context_, u"id", machine_);
-    EXPECT_TRUE(context_.AnswerTexts.empty()) << bytes;
+    EXPECT_TRUE(context_.AnswerTexts.empty()) << bytes.substr(0, 200);
     const CheckSummary::Fields summary = Summary().Get();
     EXPECT_EQ(summary.TotalCount, u"0");
     EXPECT_EQ(summary.StableCount, u"0");
@@ -84,6 +87,17 @@ TEST_F(ServiceQueryTest, RefusalAndFailureResetTheSummary) {
     EXPECT_EQ(progress_.front(), 65);
     EXPECT_EQ(std::count(progress_.begin(), progress_.end(), 99), 0);
   }
+}
+
+TEST_F(ServiceQueryTest, AnAddressOfTheLongestLengthIsKept) {
+  const std::string address = "http://s/" + std::string(kResultsAddressBytes - 10, 'a') + "/";
+  LoopbackServer server([&](const std::string&) {
+    return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, Answer("<item>0</item><item>" + address + "</item>"))};
+  });
+  Serve(server);
+  QueryService(context_, u"id", machine_);
+  ASSERT_EQ(context_.AnswerTexts.size(), 2u);
+  EXPECT_EQ(context_.AnswerTexts[1].size(), kResultsAddressBytes);
 }
 
 TEST_F(ServiceQueryTest, AnswerWithoutItemsIsStatusZeroAndNoAddress) {

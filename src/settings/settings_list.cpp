@@ -1,5 +1,6 @@
 #include "settings/settings_list.h"
 
+#include "outside/setting_store.h"
 #include "outside/string_catalog.h"
 
 namespace vq::settings {
@@ -159,7 +160,18 @@ SettingState DescribeSetting(const Setting& setting) {
       break;
     }
     case ValueType::Text:
-      state.value = ReadText(setting).value_or(Text(setting.defaultText));
+      if (auto text = ReadText(setting)) {
+        state.value = std::move(*text);
+      } else if (state.stored) {
+        StoreKeyUse key(setting.key, setting.createEx);
+        std::uint32_t size = 0;
+        QueryValue(key.get(), setting.name, 0, nullptr, nullptr, &size);
+        state.unreadable = true;
+        state.value = u"unreadable: " + ToText(static_cast<long long>(size)) + u" bytes, more than the " +
+                      ToText(static_cast<long long>(setting.bufferBytes)) + u" it is read with";
+      } else {
+        state.value = Text(setting.defaultText);
+      }
       break;
     case ValueType::Presence:
       state.value = state.stored ? u"present" : u"absent";

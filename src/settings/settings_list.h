@@ -20,8 +20,9 @@ Text QualifiedName(const Setting& setting);
 const Setting* FindSetting(TextView name, Text& error);
 
 struct SettingState {
-  bool stored = false;  // false: missing, the default applies
-  Text value;           // the stored value, or the default, as text
+  bool stored = false;      // false: missing, the default applies
+  bool unreadable = false;  // stored, but too long for the buffer it is read into (the default applies)
+  Text value;               // the stored value, or the default, as text; for an unreadable one, why
 };
 
 SettingState DescribeSetting(const Setting& setting);

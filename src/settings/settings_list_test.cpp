@@ -112,6 +112,15 @@ TEST_F(SettingsListTest, ChangesAreCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(ChangeSetting(kUserFlagId, Text(500, u'x'), error));  // would not read back
   EXPECT_TRUE(ChangeSetting(kUserFlagId, Text(499, u'x'), error));
   EXPECT_EQ(DescribeSetting(kUserFlagId).value.size(), 499u);
+  EXPECT_FALSE(DescribeSetting(kUserFlagId).unreadable);
+}
+
+TEST_F(SettingsListTest, ATextTooLongForItsBufferShowsAsUnreadableNotAsEmpty) {
+  ASSERT_TRUE(WriteText(kVelquistUrl, Text(600, u'x')));  // as another program may have left it
+  const auto state = DescribeSetting(kVelquistUrl);
+  EXPECT_TRUE(state.stored);
+  EXPECT_TRUE(state.unreadable);
+  EXPECT_NE(state.value.find(u"1202 bytes"), Text::npos) << Utf16ToUtf8(state.value);
 }
 
 TEST_F(SettingsListTest, ResetBringsTheDefaultBack) {

@@ -25,8 +25,12 @@ void Query(std::string_view block) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const vq::pe::MemoryByteSource source(bytes);
-  vq::pe::ReadImageKind(source);
-  if (const auto block = vq::pe::ReadVersionResource(source)) Query(*block);
+  const vq::pe::ImageKind kind = vq::pe::ReadImageKind(source);
+  const auto block = vq::pe::ReadVersionResource(source);
+  if (block) Query(*block);
+  // One reading of the headers gives the same answers as the two readers.
+  const vq::pe::ImageFacts facts = vq::pe::ReadImage(source);
+  if (facts.kind != kind || facts.versionResource != block) std::abort();
   Query(bytes);  // the same bytes as a bare version block
   return 0;
 }

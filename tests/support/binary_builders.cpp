@@ -228,7 +228,42 @@ std::string BuildWin16Exe() {
 
 namespace {
 
-std::string IdList(TextView target) {
+// A file entry's extension block with the long name. Versions 3 and up are the shell's
+// 0xBEEF0004 layouts (3: XP, 7: Vista, 8: Windows 8, 9: Windows 10); 0 is the layout Wine
+// writes, without a signature and with the name at byte 20.
+std::string ItemExtension(TextView name, std::uint16_t version, std::size_t extOffset) {
+  std::string ext;
+  Put16(ext, 0);  // size, set below
+  if (version == 0) {
+    Put16(ext, 0);
+    Put32(ext, 0);
+    Put32(ext, 0x56DD5D92u);  // two dates
+    Put32(ext, 0x56DD5D92u);
+    Put32(ext, 0);
+  } else {
+    Put16(ext, version);
+    Put32(ext, 0xBEEF0004u);
+    Put32(ext, 0x56DD5D92u);  // created
+    Put32(ext, 0x56DD5D92u);  // accessed
+    Put16(ext, version >= 9 ? 0x2E : version >= 8 ? 0x2A : version >= 7 ? 0x26 : 0x14);
+    if (version >= 7) {
+      Put16(ext, 0);
+      Put32(ext, 0x1234);  // file reference
+      Put32(ext, 0x10000);
+      Put32(ext, 0);
+      Put32(ext, 0);
+    }
+    Put16(ext, 0);  // size of the localised name: none
+    if (version >= 9) Put32(ext, 0);
+    if (version >= 8) Put32(ext, 0);
+  }
+  PutWide(ext, name);
+  Put16(ext, static_cast<std::uint32_t>(extOffset));
+  Set16(ext, 0, static_cast<std::uint32_t>(ext.size()));
+  return ext;
+}
+
+std::string IdList(TextView target, std::uint16_t version) {
   std::string list;
   static const unsigned char kMyComputer[16] = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
                                                 0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D};
@@ -258,20 +293,8 @@ std::string IdList(TextView target) {
     item += "SHORT~1";  // an 8.3 name unlike the long one, which only the extension block holds
     item.push_back(0);
     if ((item.size() + 2) % 2) item.push_back(0);
-    // Extension block, version 3: size, version, signature, two times, identifier, long name,
-    // and the block's offset within the item.
     const std::size_t extOffset = item.size() + 2;
-    std::string ext;
-    Put16(ext, 0);
-    Put16(ext, 3);
-    Put32(ext, 0xBEEF0004u);
-    Put32(ext, 0);
-    Put32(ext, 0);
-    Put16(ext, 0x14);
-    PutWide(ext, name);
-    Put16(ext, static_cast<std::uint32_t>(extOffset));
-    Set16(ext, 0, static_cast<std::uint32_t>(ext.size()));
-    item += ext;
+    item += ItemExtension(name, version, extOffset);
     Put16(list, static_cast<std::uint32_t>(item.size() + 2));
     list += item;
     start = end + 1;
@@ -304,7 +327,7 @@ std::string BuildShellLink(const LinkSpec& recipe) {
   Put32(out, 1);  // show normally
   PadTo(out, 0x4C);
   if (recipe.idList) {
-    const std::string list = IdList(recipe.target);
+    const std::string list = IdList(recipe.target, recipe.itemVersion);
     Put16(out, static_cast<std::uint32_t>(list.size()));
     out += list;
   }

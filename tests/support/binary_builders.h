@@ -47,6 +47,9 @@ struct LinkSpec {
   bool unicodeInfo = false;  // the location block also carries the Unicode form
   bool idList = false;    // the target ID list (My Computer, drive, folders, file)
   Text suffix;            // common path suffix (appended to the base path)
+  // Layout of the ID list items' extension blocks: 3 (XP) to 9 (Windows 10) for the shell's,
+  // 0 for Wine's own.
+  std::uint16_t itemVersion = 3;
 };
 
 std::string BuildShellLink(const LinkSpec& recipe);

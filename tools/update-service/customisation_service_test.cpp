@@ -127,6 +127,49 @@ TEST_F(CustomisationSyncTest, APushFromTheClientShowsOnThePage) {
   EXPECT_TRUE(platform_.windows.messages().empty());
 }
 
+TEST(ServiceStoreTest, AChangeReplacesOnlyTheTracksItCarries) {
+  struct Case {
+    int stored, change, merged;
+  } cases[] = {
+      {4, 16, 4 | 16},       // a beta push keeps the stable hide
+      {4 | 16, 1, 1 | 16},   // showing the stable version again keeps the beta hide
+      {2 | 32, 4 | 8, 4 | 8},  // a change of both tracks replaces both
+      {2 | 32, 0, 2 | 32},   // nothing carried, nothing changed
+  };
+  for (const Case& c : cases) EXPECT_EQ(MergeTrackBits(c.stored, c.change), c.merged) << c.stored << " " << c.change;
+}
+
+TEST_F(CustomisationSyncTest, PushesOfOneTrackEachAndAPageSaveKeepEveryHide) {
+  RefreshCatalogue();
+  ASSERT_FALSE(CatalogueList().Empty());
+  UpdateResult vlc = Result(u"VLC media player", u"1003", u"3.0.21", 0);
+  vlc.State = HideAllVersions;
+  PushCustomisations(false, {vlc});
+  UpdateResult vlcBeta = Result(u"VLC media player", u"1003", u"4.0.0", 1);
+  vlcBeta.State = HideThisVersion;
+  PushCustomisations(false, {vlcBeta});
+  EXPECT_EQ(Submit("s-1005=2&beta=1"), 303);  // the page saves another program
+
+  Customisation stored;
+  ASSERT_TRUE(service_->store().LoadCustomisation(Utf16ToUtf8(id_), stored));
+  EXPECT_EQ(stored.bits["1003"], 4 | 16);
+  EXPECT_EQ(stored.bits["1005"] & 7, 2);
+  const std::string html = Page();
+  EXPECT_THAT(html, HasSubstr("name=\"s-1003\" value=\"3\" checked>"));
+  EXPECT_THAT(html, HasSubstr("name=\"b-1003\" value=\"2\" checked>"));
+
+  HideList().Clear();
+  EXPECT_TRUE(PullCustomisations(id_));
+  const auto entries = HideList().Snapshot();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Name, u"gimp");
+  EXPECT_EQ(entries[0].StabSet, 2);
+  EXPECT_EQ(entries[1].Name, u"vlc media player");
+  EXPECT_EQ(entries[1].StabSet, 3);
+  EXPECT_EQ(entries[1].BetaSet, 2);
+  CatalogueList().Clear();
+}
+
 TEST_F(CustomisationSyncTest, AChoiceOnThePageReachesTheNextPollOnce) {
   EXPECT_EQ(Submit("s-1003=2&b-1003=3&s-1005=1"), 303);
   EXPECT_THAT(Page(), HasSubstr("name=\"s-1003\" value=\"2\" checked>"));

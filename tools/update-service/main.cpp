@@ -24,11 +24,23 @@ std::string DefaultState() {
   return (folder / "state.sqlite").string();
 }
 
+// Installed, the demo data lies in share/velquist/service beside the bin folder; a build tree
+// has none there and serves the sources' data folder.
+std::filesystem::path DefaultData() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "velquist" / "service";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return VELQUIST_SERVICE_DATA;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vq::service::ServiceOptions options;
-  options.data = VELQUIST_SERVICE_DATA;
+  options.data = DefaultData();
   options.state = DefaultState();
   std::vector<std::string> faults;
   CLI::App app{"Local reference update service for Velquist"};

@@ -148,6 +148,13 @@ bool ServiceStore::LoadCustomisation(const std::string& user, Customisation& cus
   return row == SQLITE_DONE;
 }
 
+int MergeTrackBits(int stored, int change) {
+  constexpr int kTracks[] = {1 | 2 | 4, 8 | 16 | 32};
+  int merged = 0;
+  for (const int track : kTracks) merged |= (change & track ? change : stored) & track;
+  return merged;
+}
+
 bool ServiceStore::StoreCustomisation(const std::string& user, const std::map<std::string, int>& bits, int hbv,
                                       bool announce) {
   std::lock_guard lock(mutex_);
@@ -157,9 +164,11 @@ bool ServiceStore::StoreCustomisation(const std::string& user, const std::map<st
   for (auto it = bits.begin(); ok && it != bits.end(); ++it) {
     Statement old(db_, "SELECT bits FROM choices WHERE user = ?1 AND srid = ?2");
     const int step = old.Bind(1, user).Bind(2, it->first).Step();
-    differs = differs || step != SQLITE_ROW || old.Number(0) != it->second;
+    const bool known = step == SQLITE_ROW;
+    const int merged = known ? MergeTrackBits(static_cast<int>(old.Number(0)), it->second) : it->second;
+    differs = differs || !known || old.Number(0) != merged;
     Statement store(db_, "INSERT OR REPLACE INTO choices (user, srid, bits) VALUES (?1, ?2, ?3)");
-    ok = store.Bind(1, user).Bind(2, it->first).Bind(3, static_cast<sqlite3_int64>(it->second)).Step() == SQLITE_DONE;
+    ok = store.Bind(1, user).Bind(2, it->first).Bind(3, static_cast<sqlite3_int64>(merged)).Step() == SQLITE_DONE;
   }
   if (ok && hbv != -1) {
     Statement old(db_, "SELECT hbv FROM preferences WHERE user = ?1");

@@ -30,6 +30,11 @@ struct Customisation {
   bool Pending() const { return changes != delivered; }
 };
 
+// The bits a change leaves: each track (stable 1|2|4, beta 8|16|32) that `change` carries
+// replaces the stored one; a track it does not carry keeps its stored bits. A push carries
+// only the tracks whose visibility changed.
+int MergeTrackBits(int stored, int change);
+
 class ServiceStore {
  public:
   ServiceStore() = default;
@@ -50,8 +55,9 @@ class ServiceStore {
 
   // Empty choices when the user has made none.
   bool LoadCustomisation(const std::string& user, Customisation& customisation);
-  // Stores the bits of the given programs and, unless -1, `hbv`. With `announce` (a change made
-  // on the page) and anything different from what was stored, the change awaits delivery.
+  // Merges the bits of the given programs into the stored ones (MergeTrackBits) and stores
+  // `hbv` unless it is -1. With `announce` (a change made on the page) and anything different
+  // from what was stored, the change awaits delivery.
   bool StoreCustomisation(const std::string& user, const std::map<std::string, int>& bits, int hbv, bool announce);
   // The client has been given the changes up to `changes`.
   bool MarkDelivered(const std::string& user, long long changes);

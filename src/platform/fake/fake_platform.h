@@ -3,6 +3,7 @@
 
 #include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
@@ -31,13 +32,14 @@ class FakePlatform {
   FakeLogonTasks logonTasks;
   FakeWindowMessenger windows;
   FakeProcesses processes;
+  FakeBrowser browser;
 
  private:
   Platform Bundle() {
     return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
                     .executables = &executables, .os = &os, .settingStore = &settingStore,
                     .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows,
-                    .processes = &processes};
+                    .processes = &processes, .browser = &browser};
   }
   ScopedPlatform scope_;
 };

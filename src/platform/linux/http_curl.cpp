@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/url.h"
+#include "base/utf.h"
 #include "platform/native_http.h"
 
 namespace vq {
@@ -42,6 +44,9 @@ class CurlHttp final : public Http {
  private:
   static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options) {
     HttpResponse response;
+    // Only plain http and https addresses: no other scheme, no user name or password, nothing
+    // that could change the request.
+    if (!IsWebAddress(Utf8ToUtf16(url))) return response;
     CURL* curl = curl_easy_init();
     if (!curl) return response;
     Sink sink{&response.body, options.maxBodyBytes};

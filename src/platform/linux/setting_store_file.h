@@ -2,9 +2,13 @@
 // and edit, shared by every process of the user.
 //
 // Every change takes an advisory lock (a ".lock" file beside the store file), reads the file
-// again, changes the tree and replaces the file atomically; readers need no lock because the
-// file is only ever replaced whole. A file that cannot be read or parsed is renamed aside with
-// a ".corrupt-..." suffix, reported once on stderr, and the store starts empty.
+// again when it changed, changes the tree and replaces the file atomically; readers need no
+// lock because the file is only ever replaced whole, and each process keeps the parsed file
+// until the file's identity (inode, size, modification time) changes. A file that cannot be
+// read (rights, descriptors, a folder in its place) is an error that changes nothing. Bytes
+// that were read but are no store file are renamed aside with a ".corrupt-..." suffix,
+// reported once on stderr, and the store starts empty. Keys and values beyond the store's
+// bounds are passed over; the file as it was is copied aside before the first write drops them.
 //
 // File format (UTF-8, one entry a line; lines starting with ';' or '#' are comments):
 //   [\]                                   the store's top
@@ -32,7 +36,9 @@ std::unique_ptr<SettingStore> OpenFileSettingStore(std::filesystem::path file);
 
 std::string FormatSettingStoreFile(const MemorySettingStore::Node& root);
 // Fills `into` (which should be empty) from the text; false when the text is not a store file.
-bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into);
+// Keys and values beyond the store's bounds (setting_store.h) are passed over and *skipped
+// (when given) is set.
+bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into, bool* skipped = nullptr);
 
 // Whether a key name can be written to the file: no control characters, no lone surrogates.
 bool IsStorableKeyName(TextView name);

@@ -1,6 +1,7 @@
 #include "platform/linux/setting_store_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,77 @@ TEST_F(FileSettingStoreTest, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
   MemorySettingStore tree;
   EXPECT_TRUE(ParseSettingStoreFile(FileText(file), tree));
   EXPECT_EQ(Aside(file.parent_path()).size(), 1u);
+}
+
+// What cannot be read is no corrupt store: the file stays as it is and so does every value.
+TEST_F(FileSettingStoreTest, AStoreThatCannotBeReadChangesNothing) {
+  ::testing::internal::CaptureStderr();
+  // A folder in the file's place.
+  fs::create_directories(file);
+  auto store = OpenFileSettingStore(file);
+  RegValue value;
+  EXPECT_EQ(store->QueryValue(u"Velquist", u"FirstRun", value), kStoreReadFailed);
+  EXPECT_FALSE(store->KeyExists(u"Velquist"));
+  EXPECT_NE(store->CreateKey(u"Velquist", nullptr), reg::kSuccess);
+  EXPECT_TRUE(fs::is_directory(file));
+  fs::remove(file);
+
+  // No free file descriptor, in a child so that the limit stays there.
+  const std::string before = "[\\Velquist]\n\"FirstRun\"=dword:00000001\n\"UserFlagId\"=sz:\"3f2a\"\n";
+  ASSERT_TRUE(WriteFileAtomically(file, before));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto child = OpenFileSettingStore(file);
+    const rlimit none{3, 3};
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(2);
+    RegValue v;
+    const bool refused = child->QueryValue(u"Velquist", u"FirstRun", v) != reg::kSuccess &&
+                         child->SetValue(u"Velquist", u"CheckUpdate", reg::kSz, RegTextBytes(u"Auto")) != reg::kSuccess;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(FileText(file), before);
+  EXPECT_TRUE(Aside(file.parent_path()).empty());
+  ASSERT_EQ(store->QueryValue(u"Velquist", u"UserFlagId", value), reg::kSuccess);
+  EXPECT_EQ(value.data, RegTextBytes(u"3f2a"));
+}
+
+// A file may hold what no store would write: a key far too deep, a value far too big. The rest
+// reads, nothing is crashed on, and the file as it was is kept aside once before a write drops it.
+TEST_F(FileSettingStoreTest, DeepOrHugeContentIsPassedOverNotCrashedOn) {
+  std::string text = "[\\Velquist]\n\"FirstRun\"=dword:00000001\n\"VelquistURL\"=sz:\"" +
+                     std::string(3u << 20, 'x') + "\"\n[\\";
+  for (int i = 0; i < 100000; ++i) text += "a\\";
+  text += "a]\n\"Deep\"=dword:00000001\n[\\UpdateDetector]\n\"IsExit\"=dword:00000000\n";
+  ASSERT_TRUE(WriteFileAtomically(file, text));
+  ::testing::internal::CaptureStderr();
+  auto store = OpenFileSettingStore(file);
+  RegValue value;
+  EXPECT_EQ(store->QueryValue(u"Velquist", u"FirstRun", value), reg::kSuccess);
+  EXPECT_EQ(store->QueryValue(u"UpdateDetector", u"IsExit", value), reg::kSuccess);
+  EXPECT_EQ(store->QueryValue(u"Velquist", u"VelquistURL", value), reg::kFileNotFound);
+
+  // Nothing beyond the bounds goes in.
+  Text deep = u"K";
+  for (std::size_t i = 0; i < store_limits::kMaxKeyDepth; ++i) deep += u"\\K";
+  EXPECT_EQ(store->CreateKey(deep, nullptr), reg::kInvalidParameter);
+  EXPECT_EQ(store->CreateKey(Text(256, u'k'), nullptr), reg::kInvalidParameter);
+  EXPECT_EQ(store->SetValue(u"Velquist", u"Big", reg::kBinary, std::string(store_limits::kMaxValueBytes + 1, 'x')),
+            reg::kInvalidParameter);
+  EXPECT_EQ(store->SetValue(u"Velquist", u"Count", reg::kDword, std::string(4, '\0')), reg::kSuccess);
+  ::testing::internal::GetCapturedStderr();
+
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().find(".oversized-") != std::string::npos) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(FileText(kept[0]), text);
+  EXPECT_LT(FileText(file).size(), 1000u);
+  EXPECT_EQ(store->QueryValue(u"Velquist", u"FirstRun", value), reg::kSuccess);
 }
 
 TEST_F(FileSettingStoreTest, WithoutAFileEveryChangeFails) {

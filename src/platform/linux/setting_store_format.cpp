@@ -1,5 +1,6 @@
 // The text form of the Linux setting store file (see setting_store_file.h).
 #include <cstdio>
+#include <vector>
 
 #include "base/utf.h"
 #include "platform/linux/setting_store_file.h"
@@ -92,13 +93,24 @@ void AppendValue(std::string& out, const Text& name, const RegValue& value) {
   out += '\n';
 }
 
-void AppendKey(std::string& out, const MemorySettingStore::Node& node, const Text& path, bool isTop) {
-  if (!isTop || !node.values.empty()) {
-    out += "\n[\\" + Utf16ToUtf8(path) + "]\n";
-    for (const auto& [lower, entry] : node.values) AppendValue(out, entry.first, entry.second);
+// Key by key, parents before children; a loop, so that no tree can run the stack out.
+void AppendKeys(std::string& out, const MemorySettingStore::Node& root) {
+  struct Pending {
+    const MemorySettingStore::Node* node;
+    Text path;
+  };
+  std::vector<Pending> stack{{&root, Text()}};
+  while (!stack.empty()) {
+    Pending next = std::move(stack.back());
+    stack.pop_back();
+    const auto& node = *next.node;
+    if (next.node != &root || !node.values.empty()) {
+      out += "\n[\\" + Utf16ToUtf8(next.path) + "]\n";
+      for (const auto& [lower, entry] : node.values) AppendValue(out, entry.first, entry.second);
+    }
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+      stack.push_back({&it->second, next.path.empty() ? it->second.name : next.path + u"\\" + it->second.name});
   }
-  for (const auto& [lower, child] : node.children)
-    AppendKey(out, child, path.empty() ? child.name : path + u"\\" + child.name, false);
 }
 
 int HexDigit(char c) {
@@ -233,16 +245,21 @@ std::string FormatSettingStoreFile(const MemorySettingStore::Node& root) {
   std::string out =
       "; Tessevant setting store: one [\\key] section per key, one \"name\"=type:data line per value.\n"
       "; Written whole by the programs that share it; edit it only while none of them runs.\n";
-  AppendKey(out, root, Text(), true);
+  AppendKeys(out, root);
   return out;
 }
 
-bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into) {
+bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into, bool* skipped) {
+  if (skipped) *skipped = false;
+  auto skip = [&] {
+    if (skipped) *skipped = true;
+  };
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (bytes.find('\0') != std::string_view::npos) return false;
   if (Utf16ToUtf8(Utf8ToUtf16(bytes)) != bytes) return false;  // not UTF-8
 
   bool inKey = false;
+  bool keyTaken = false;  // false for a key beyond the store's bounds: its lines are passed over
   Text path;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -254,16 +271,23 @@ bool ParseSettingStoreFile(std::string_view bytes, MemorySettingStore& into) {
     if (line.front() == '[') {
       if (line.size() < 3 || line.back() != ']' || line[1] != '\\') return false;
       path = Utf8ToUtf16(line.substr(2, line.size() - 3));
+      inKey = true;
+      keyTaken = IsStorableKeyPath(path);
+      if (!keyTaken) {
+        skip();
+        continue;
+      }
       for (const auto& name : SplitKeyPath(path))
         if (!IsStorableKeyName(name)) return false;
       into.CreateKey(path, nullptr);
-      inKey = true;
       continue;
     }
+    if (!inKey) return false;
+    if (!keyTaken) continue;
     Text name;
     RegValue value;
-    if (!inKey || !ReadValueLine(line, name, value)) return false;
-    into.SetValue(path, name, value.type, value.data);
+    if (!ReadValueLine(line, name, value)) return false;
+    if (into.SetValue(path, name, value.type, value.data) != reg::kSuccess) skip();
   }
   return true;
 }

@@ -1,5 +1,10 @@
 #include "platform/linux/wine_machine.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -14,6 +19,9 @@ namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Registry files of real prefixes are a few MiB, rarely some tens; more is no registry file.
+constexpr std::uint64_t kMaxRegistryFileBytes = 128u << 20;
 
 Text RegText(MemoryRegistry& registry, RegRoot root, TextView path, TextView name) {
   auto key = registry.OpenKey(root, path, reg::kRead);
@@ -30,6 +38,16 @@ std::optional<std::uint32_t> RegDword(MemoryRegistry& registry, RegRoot root, Te
   return v;
 }
 
+void AppendUtf8(std::string& out, TextView text) {
+  bool ascii = true;
+  for (char16_t c : text) ascii = ascii && c < 0x80;
+  if (!ascii) {
+    out += Utf16ToUtf8(text);
+    return;
+  }
+  for (char16_t c : text) out.push_back(static_cast<char>(c));
+}
+
 }  // namespace
 
 fs::path DefaultWinePrefix() {
@@ -38,7 +56,7 @@ fs::path DefaultWinePrefix() {
   return fs::path(home && *home ? home : ".") / ".wine";
 }
 
-class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo {
+class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo, public NativePathFinder {
  public:
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
 
@@ -46,60 +64,188 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   MemoryRegistry registry_;
   bool win64_;
   Text user_;  // the profile folder name below C:\users
-  // Per native folder: lower-cased entry name -> the name on disk.
-  std::unordered_map<std::string, std::unordered_map<Text, std::string>> folders_;
 
-  const std::unordered_map<Text, std::string>& Entries(const fs::path& folder) {
-    auto [it, added] = folders_.try_emplace(folder.string());
-    if (added) {
-      std::error_code ec;
-      for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
-        const std::string name = d->path().filename().string();
-        it->second.try_emplace(ToLower(Utf8ToUtf16(name)), name);
+  // A native folder as listed once: its identity and entries in listing order, found by their
+  // exact name or their lower-cased name.
+  struct Listed {
+    std::string name;
+    bool isFolder = false;
+    bool isLink = false;
+  };
+  struct NativeFolder {
+    bool ok = false;
+    FolderId id;
+    std::vector<Listed> entries;
+    // Made on the first lookup by name: most folders of a search are only listed.
+    mutable std::unordered_map<std::string, std::size_t> exact;
+    mutable std::unordered_map<Text, std::size_t> folded;
+    mutable bool indexed = false;
+    void Index() const {
+      if (indexed) return;
+      indexed = true;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        exact.emplace(entries[i].name, i);
+        folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
       }
     }
+    const Listed* Find(TextView part) const {
+      Index();
+      auto it = exact.find(Utf16ToUtf8(part));
+      if (it != exact.end()) return &entries[it->second];
+      auto f = folded.find(ToLower(part));
+      return f == folded.end() ? nullptr : &entries[f->second];
+    }
+    bool Has(const std::string& name) const {
+      for (const Listed& e : entries)
+        if (e.name == name) return true;
+      return false;
+    }
+  };
+  std::unordered_map<std::string, NativeFolder> folders_;
+  std::unordered_map<std::string, std::string> realRoots_;
+  std::unordered_map<char16_t, std::string> drives_;
+  std::unordered_map<std::string, std::string> realDrives_;
+  std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
+
+  const NativeFolder& Listing(const std::string& native) {
+    auto [it, added] = folders_.try_emplace(native);
+    if (added) ReadFolder(native, it->second);
     return it->second;
   }
 
+  static void ReadFolder(const std::string& native, NativeFolder& folder) {
+    // O_DIRECTORY refuses anything else before it could block.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      folder.ok = true;
+      folder.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    alignas(dirent64) char buffer[16 * 1024];
+    for (ssize_t n; folder.ok && (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        Listed entry{std::string(name), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+          struct stat target {};
+          entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+          if (d->d_type == DT_UNKNOWN) {
+            struct stat self {};
+            entry.isLink = ::fstatat(fd, d->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
+          }
+        }
+        folder.entries.push_back(std::move(entry));
+      }
+    }
+    ::close(fd);
+  }
+
+
   fs::path Drive(char16_t letter) {
     const std::string name = std::string(1, static_cast<char>(letter)) + ":";
-    std::error_code ec;
-    const fs::path device = prefix_ / "dosdevices" / name;
-    if (fs::exists(device, ec)) return device;
-    if (letter == u'c' && !fs::exists(prefix_ / "dosdevices", ec)) return prefix_ / "drive_c";
+    const NativeFolder& devices = Listing((prefix_ / "dosdevices").string());
+    if (devices.Has(name)) return prefix_ / "dosdevices" / name;
+    if (letter == u'c' && !devices.ok) return prefix_ / "drive_c";
     return {};
   }
 
-  fs::path NativePath(TextView path) {
-    if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return {};
-    const fs::path drive = Drive(ToLowerChar(path[0]));
-    if (drive.empty()) return {};
-    std::vector<Text> parts;
+  // The drive's folder and the path's parts below it, "." and ".." resolved as Windows does.
+  bool Split(TextView path, std::string& drive, std::vector<Text>& parts) {
+    if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return false;
+    const char16_t letter = ToLowerChar(path[0]);
+    auto [known, added] = drives_.try_emplace(letter);
+    if (added) known->second = Drive(letter).string();
+    drive = known->second;
+    if (drive.empty()) return false;
     std::size_t start = 2;
     while (start <= path.size()) {
       std::size_t end = path.find_first_of(u"\\/", start);
       if (end == npos) end = path.size();
-      const Text part(path.substr(start, end - start));
+      const TextView part = path.substr(start, end - start);
       if (part == u"..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != u".") {
-        parts.push_back(part);
+        parts.emplace_back(part);
       }
       start = end + 1;
     }
-    fs::path native = drive;
-    for (const Text& part : parts) {
-      const std::string exact = Utf16ToUtf8(part);
+    return true;
+  }
+
+  // The native path with each part as written, below the drive's real folder, so that opening
+  // it does not follow the drive's link each time.
+  std::string ExactPath(TextView path) {
+    std::string native;
+    std::vector<Text> parts;
+    if (!Split(path, native, parts)) return {};
+    auto [real, added] = realDrives_.try_emplace(native);
+    if (added) {
       std::error_code ec;
-      if (fs::exists(native / exact, ec)) {
-        native /= exact;
-        continue;
-      }
-      const auto& entries = Entries(native);
-      auto it = entries.find(ToLower(part));
-      native /= it == entries.end() ? exact : it->second;
+      real->second = fs::canonical(native, ec).string();
+      if (ec) real->second = native;
+    }
+    native = real->second;
+    for (const Text& part : parts) {
+      native.push_back('/');
+      AppendUtf8(native, part);
     }
     return native;
+  }
+
+  // The native path of a Windows path through the folder listings, and whether its last part
+  // was found there.
+  fs::path Resolve(TextView path, bool* found = nullptr) {
+    if (found) *found = false;
+    std::string native;
+    std::vector<Text> parts;
+    if (!Split(path, native, parts)) return {};
+    bool present = true;
+    for (const Text& part : parts) {
+      const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+      present = entry != nullptr;
+      native += "/" + (entry ? entry->name : Utf16ToUtf8(part));
+    }
+    if (found) *found = present;
+    return native;
+  }
+
+  fs::path NativePath(TextView path) { return Resolve(path); }
+
+  const std::string& RealRoot(const std::string& native) {
+    auto [it, added] = realRoots_.try_emplace(native);
+    if (added) {
+      std::error_code ec;
+      it->second = fs::canonical(native, ec).string();
+    }
+    return it->second;
+  }
+
+  static bool Inside(const std::string& path, const std::string& tree) {
+    return !tree.empty() && (path == tree || (path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0 &&
+                                              (tree.back() == '/' || path[tree.size()] == '/')));
+  }
+
+  bool IsPrefix(const NativeFolder& folder) const { return folder.Has("system.reg") && folder.Has("dosdevices"); }
+
+  // A link met during a search is followed only inside the searched tree, never out of a drive
+  // mapping or into one, and never into another prefix inside the tree.
+  bool Follows(const std::string& folder, const Listed& link, const std::string& tree) {
+    if (fs::path(folder).filename() == "dosdevices") return false;
+    std::error_code ec;
+    const fs::path linkPath = fs::path(folder) / link.name;
+    const fs::path text = fs::read_symlink(linkPath, ec);
+    if (ec) return false;
+    for (const auto& part : text)
+      if (part == "dosdevices") return false;
+    const std::string target = fs::canonical(linkPath, ec).string();
+    if (ec || !Inside(target, tree)) return false;
+    for (fs::path above = fs::path(target); above.string().size() > tree.size(); above = above.parent_path())
+      if (IsPrefix(Listing(above.string()))) return false;
+    return true;
   }
 
   // MachineFiles
@@ -133,27 +279,57 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool FileExists(TextView path) override {
     if (path.find_first_of(u"*?") != npos) return false;
-    const fs::path native = NativePath(path);
-    std::error_code ec;
-    return !native.empty() && fs::exists(native, ec);
+    const std::string exact = ExactPath(path);
+    if (exact.empty()) return false;
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return true;
+    bool found = false;
+    Resolve(path, &found);
+    return found;
   }
 
   bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) override {
-    const fs::path native = NativePath(folder);
-    std::error_code ec;
-    if (native.empty() || !fs::is_directory(native, ec)) return false;
+    const NativeFolder& listed = Listing(NativePath(folder).string());
+    if (!listed.ok) return false;
     entries.clear();
-    for (fs::directory_iterator d(native, ec), end; !ec && d != end; d.increment(ec)) {
-      std::error_code typeError;
-      entries.push_back({Utf8ToUtf16(d->path().filename().string()), d->is_directory(typeError)});
+    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
+    return true;
+  }
+
+  bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
+    listing = {};
+    const std::string native = NativePath(folder).string();
+    const NativeFolder& listed = Listing(native);
+    if (!listed.ok) return false;
+    listing.id = listed.id;
+    if (IsPrefix(listed)) {
+      listing.otherMachine = true;
+      return true;
     }
-    return !ec;
+    auto [known, added] = searchTrees_.try_emplace(Text(root));
+    if (added) known->second = RealRoot(NativePath(root).string());
+    const std::string& tree = known->second;
+    for (const Listed& e : listed.entries) {
+      FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
+      entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
+      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, e, tree);
+      listing.entries.push_back(std::move(entry));
+    }
+    return true;
   }
 
   // Executables
-  std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(NativePath(path)); }
-  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(NativePath(path)); }
-  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(NativePath(path)); }
+  // The exact path first; the listings only when nothing is there.
+  NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
+  std::string Find(TextView path) override {
+    bool found = false;
+    std::string native = Resolve(path, &found).string();
+    return found ? native : std::string();
+  }
+  std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
+  std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
+  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path)); }
+  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
 
   // OsInfo
   int NativeProcessorArchitecture() override {
@@ -189,20 +365,41 @@ WineMachine::WineMachine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WineMachine::~WineMachine() = default;
 
 std::unique_ptr<WineMachine> WineMachine::Open(const fs::path& prefix, std::string& error) {
-  const auto system = ReadFileBytes(prefix / "system.reg");
-  if (!system) {
-    error = "\"" + prefix.string() + "\" is not a Wine prefix: its system.reg cannot be read";
+  std::string system, reason;
+  if (!ReadRegularFile(prefix / "system.reg", kMaxRegistryFileBytes, system, reason)) {
+    error = "\"" + prefix.string() + "\" is not a Wine prefix: its system.reg " +
+            (reason == "is not a regular file" || reason.rfind("is larger", 0) == 0 ? reason : "cannot be read (" + reason + ")");
     return nullptr;
   }
-  std::string arch = WineRegistryArch(*system);
+  std::string arch = WineRegistryArch(system);
   std::error_code ec;
   if (arch.empty()) arch = fs::exists(prefix / "drive_c" / "windows" / "syswow64", ec) ? "win64" : "win32";
   auto impl = std::make_unique<Impl>(prefix, arch == "win64");
-  if (!ReadWineRegistryFile(*system, RegRoot::LocalMachine, impl->registry_)) {
-    error = "\"" + (prefix / "system.reg").string() + "\" is not a Wine registry file";
+  const auto tooMany = [](const fs::path& file) {
+    return "\"" + file.string() + "\" holds more than " + std::to_string(kMaxRegistryFileItems) + " keys and values";
+  };
+  switch (ReadWineRegistryFile(system, RegRoot::LocalMachine, impl->registry_, kMaxRegistryFileItems)) {
+    case RegistryFileRead::kNotARegistryFile:
+      error = "\"" + (prefix / "system.reg").string() + "\" is not a Wine registry file";
+      return nullptr;
+    case RegistryFileRead::kTooManyItems:
+      error = tooMany(prefix / "system.reg");
+      return nullptr;
+    case RegistryFileRead::kRead:
+      break;
+  }
+  // A missing user.reg is a prefix nobody has logged on to; a hostile one is refused whole.
+  std::string user;
+  if (ReadRegularFile(prefix / "user.reg", kMaxRegistryFileBytes, user, reason)) {
+    if (ReadWineRegistryFile(user, RegRoot::CurrentUser, impl->registry_, kMaxRegistryFileItems) ==
+        RegistryFileRead::kTooManyItems) {
+      error = tooMany(prefix / "user.reg");
+      return nullptr;
+    }
+  } else if (std::error_code exists; fs::exists(fs::symlink_status(prefix / "user.reg", exists))) {
+    error = "\"" + (prefix / "user.reg").string() + "\" " + reason;
     return nullptr;
   }
-  if (const auto user = ReadFileBytes(prefix / "user.reg")) ReadWineRegistryFile(*user, RegRoot::CurrentUser, impl->registry_);
 
   // The profile folder: the one below C:\users that is not Public, else the login name.
   std::vector<std::string> users;

@@ -1,6 +1,13 @@
 // A Wine prefix as the scanned machine: its registry files are the registry, its dosdevices/
 // map the drive letters, its files are read with our own PE and shell-link readers, and its
 // architecture and version keys give the OS facts.
+//
+// The machine is the prefix. A search below a special folder follows the folder to wherever it
+// points (Wine links the profile's Desktop and Documents to the user's own folders or the home),
+// but enters no link it meets that leads out of that tree, out of or into a drive mapping
+// (dosdevices/), or into another prefix; prefixes and hidden dot-folders found in the tree are
+// not searched. Registry files, shortcuts and executables are read only when they are regular
+// files, and never more of them than the readers need.
 #pragma once
 
 #include <filesystem>

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 
 #include "base/utf.h"
 #include "fixture_machine.h"
@@ -132,6 +136,83 @@ TEST(WineMachine, AMissingOrForeignFolderIsNoPrefix) {
   error.clear();
   EXPECT_FALSE(WineMachine::Open(dir.path(), error));
   EXPECT_NE(error.find("not a Wine registry file"), std::string::npos);
+}
+
+// Registry files as the scanned machine may hold them: the prefix is refused with a clear
+// message, at once, or read without the part no Windows registry could hold.
+TEST(WineMachine, HostileRegistryFilesAreRefusedOrCut) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* file;  // "system.reg" or "user.reg"
+    std::function<void(const fs::path&)> make;
+    const char* message;  // empty: the prefix opens
+  } cases[] = {
+      {"a link to a device", "system.reg", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is not a regular file"},
+      {"a FIFO", "system.reg", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is not a regular file"},
+      {"a FIFO as user.reg", "user.reg", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+       "is not a regular file"},
+      {"a folder", "system.reg", [](const fs::path& p) { fs::create_directory(p); }, "is not a regular file"},
+      {"larger than the limit", "system.reg",
+       [](const fs::path& p) {
+         std::ofstream(p) << "WINE REGISTRY Version 2\n";
+         fs::resize_file(p, (128u << 20) + 1);
+       },
+       "is larger than 128 MiB"},
+      {"a key two million levels deep", "system.reg",
+       [](const fs::path& p) {
+         std::string deep = "WINE REGISTRY Version 2\n[";
+         for (int i = 0; i < 2000000; ++i) deep += "a\\\\";
+         deep += "b]\n\"DisplayName\"=\"x\"\n[Software\\\\Ok]\n\"V\"=\"1\"\n";
+         std::ofstream(p, std::ios::binary) << deep;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    vq::testing::TempDir dir;
+    FixtureMachine fixture(dir.path());
+    fixture.Write();
+    fs::remove(dir / c.file);
+    c.make(dir / c.file);
+    std::string error;
+    auto machine = WineMachine::Open(dir.path(), error);
+    if (*c.message) {
+      EXPECT_FALSE(machine) << c.name;
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+      EXPECT_NE(error.find(c.file), std::string::npos) << c.name << ": " << error;
+    } else {
+      ASSERT_TRUE(machine) << c.name << ": " << error;
+      EXPECT_TRUE(machine->registry().OpenKey(RegRoot::LocalMachine, u"Software\\Ok", reg::kRead)) << c.name;
+    }
+  }
+}
+
+// Shortcuts and executables that are not regular files, or too large, are skipped without being
+// read: the scan neither hangs nor exhausts memory.
+TEST(WineMachine, HostileShortcutsAndExecutablesAreSkipped) {
+  namespace fs = std::filesystem;
+  vq::testing::TempDir dir;
+  FixtureMachine fixture(dir.path());
+  fixture.Exe(u"C:\\P\\app.exe", false, testing::Version(1, 0, 0, 0));
+  fixture.Write();
+  const fs::path desktop = fixture.NativePath(fixture.Desktop());
+  ::mkfifo((desktop / "fifo.lnk").c_str(), 0600);
+  fs::create_symlink("/dev/zero", desktop / "zero.lnk");
+  std::ofstream(desktop / "huge.lnk") << "L";
+  fs::resize_file(desktop / "huge.lnk", 2u << 20);
+  ::mkfifo(fixture.NativePath(u"C:\\P\\fifo.exe").c_str(), 0600);
+  fs::create_symlink("/dev/zero", fixture.NativePath(u"C:\\P\\zero.exe"));
+  auto machine = OpenOrFail(dir.path());
+  Executables& exe = *machine->Services({}).executables;
+  for (const char16_t* link : {u"fifo.lnk", u"zero.lnk", u"huge.lnk"})
+    EXPECT_EQ(exe.GetShortcutsTargetPath(fixture.Desktop() + u"\\" + link), u"") << Utf16ToUtf8(link);
+  for (const char16_t* file : {u"C:\\P\\fifo.exe", u"C:\\P\\zero.exe"}) {
+    EXPECT_EQ(exe.QueryBinaryType(file), std::nullopt) << Utf16ToUtf8(file);
+    EXPECT_FALSE(exe.LoadVersionInfo(file)) << Utf16ToUtf8(file);
+    EXPECT_FALSE(exe.Inspect(file).binaryType) << Utf16ToUtf8(file);
+  }
+  EXPECT_EQ(exe.Inspect(u"C:\\P\\app.exe").binaryType, binary_type::k32Bit);
 }
 
 }  // namespace

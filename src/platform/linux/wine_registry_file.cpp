@@ -164,6 +164,21 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   return true;
 }
 
+// The number of key names in a path, as SplitKeyPath would count them.
+std::size_t KeyDepth(TextView path) {
+  std::size_t depth = 0;
+  bool inName = false;
+  for (char16_t c : path) {
+    if (c == u'\\') {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
+
 }  // namespace
 
 std::string WineRegistryArch(std::string_view text) {
@@ -177,32 +192,41 @@ std::string WineRegistryArch(std::string_view text) {
 }
 
 bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry) {
-  if (text.substr(0, kHeader.size()) != kHeader) return false;
+  return ReadWineRegistryFile(text, root, registry, kMaxRegistryFileItems) != RegistryFileRead::kNotARegistryFile;
+}
+
+RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry,
+                                      std::size_t maxItems) {
+  if (text.substr(0, kHeader.size()) != kHeader) return RegistryFileRead::kNotARegistryFile;
+  std::size_t items = 0;
   Lines lines(text);
   std::string_view line;
   lines.Next(line);
-  Text key;
-  bool inKey = false;
+  // The key the following values belong to; none after a malformed or too deep header, whose
+  // values are skipped.
+  std::unique_ptr<RegistryKey> key;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t pos = 1;
-      key.clear();
-      inKey = ParseEscaped(line, pos, ']', key);
-      if (inKey) registry.PutKey(root, key);
-      else key.clear();
+      Text path;
+      key.reset();
+      if (++items > maxItems) return RegistryFileRead::kTooManyItems;
+      if (ParseEscaped(line, pos, ']', path) && KeyDepth(path) <= MemoryRegistry::kMaxKeyDepth)
+        key = registry.CreateKey(root, path, 0);
       continue;
     }
-    if (!inKey || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
+    if (!key || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
     Text name;
     std::size_t pos = 1;
     if (line.front() == '"' && !ParseEscaped(line, pos, '"', name)) continue;
     if (pos >= line.size() || line[pos] != '=') continue;
     std::uint32_t type = 0;
     std::string bytes;
-    if (ParseData(line.substr(pos + 1), lines, type, bytes)) registry.Put(root, key, name, type, bytes);
+    if (++items > maxItems) return RegistryFileRead::kTooManyItems;
+    if (ParseData(line.substr(pos + 1), lines, type, bytes)) key->SetValue(name, type, bytes);
   }
-  return true;
+  return RegistryFileRead::kRead;
 }
 
 }  // namespace vq

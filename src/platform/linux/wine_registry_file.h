@@ -4,6 +4,7 @@
 // "str(N):" forms. The input is treated as hostile: anything malformed is skipped line by line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ namespace vq {
 // Adds the keys and values of `text` below `root`. False (and nothing added) when the text does
 // not start with the registry file header.
 bool ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry);
+
+// The same with a limit on the keys and values taken: no real registry comes near it, and a file
+// of tiny lines could otherwise need many times its size in memory.
+enum class RegistryFileRead { kRead, kNotARegistryFile, kTooManyItems };
+constexpr std::size_t kMaxRegistryFileItems = 4'000'000;
+RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, MemoryRegistry& registry,
+                                      std::size_t maxItems);
 
 // The value of the "#arch=" line ("win64", "win32"); empty when there is none.
 std::string WineRegistryArch(std::string_view text);

@@ -74,6 +74,14 @@ TEST(WineRegistryFile, ArchitectureAndHeader) {
   EXPECT_FALSE(registry.OpenKey(RegRoot::LocalMachine, u"A", reg::kRead));
 }
 
+TEST(WineRegistryFile, KeysAndValuesBeyondTheLimitRefuseTheFile) {
+  const std::string text = "WINE REGISTRY Version 2\n[A]\n\"x\"=\"1\"\n[B]\n\"y\"=\"2\"\n";
+  MemoryRegistry registry;
+  EXPECT_EQ(ReadWineRegistryFile(text, RegRoot::LocalMachine, registry, 4), RegistryFileRead::kRead);
+  EXPECT_EQ(ReadWineRegistryFile(text, RegRoot::LocalMachine, registry, 3), RegistryFileRead::kTooManyItems);
+  EXPECT_EQ(ReadWineRegistryFile("REGEDIT4\n", RegRoot::LocalMachine, registry, 3), RegistryFileRead::kNotARegistryFile);
+}
+
 TEST(WineRegistryFile, TruncatedFilesNeverFail) {
   const std::string text = kSystemReg;
   for (std::size_t n = 0; n <= text.size(); ++n) {

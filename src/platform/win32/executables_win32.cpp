@@ -1,11 +1,10 @@
 #include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/shell_link.h"
 #include "platform/win32/win32_machine.h"
 
 namespace vq {
@@ -59,30 +58,25 @@ class Win32VersionResource final : public VersionResource {
   std::vector<char> data_;
 };
 
-class ComScope {
- public:
-  ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();
+// No shortcut is this large; a bigger file is not read.
+constexpr LONGLONG kMaxShortcutBytes = 1 << 20;
+
+// The bytes of a shortcut file: a regular file on a disk, read whole; none otherwise.
+bool ReadShortcutBytes(const std::wstring& name, std::string& bytes) {
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart <= kMaxShortcutBytes;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                           read == bytes.size());
   }
-
- private:
-  HRESULT result_;
-};
-
-template <typename T>
-class ComPtr {
- public:
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  T** Put() { return &p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
+  CloseHandle(file);
+  return ok;
+}
 
 class Win32Executables final : public Executables {
  public:
@@ -103,19 +97,13 @@ class Win32Executables final : public Executables {
     return std::make_unique<Win32VersionResource>(std::move(data));
   }
 
+  // Read with our own bounds-checked reader: the system's shell-link loader is not safe
+  // against a crafted file (Wine's crashes on some), and a malformed shortcut must only be
+  // skipped.
   Text GetShortcutsTargetPath(TextView shortcutPath) override {
-    ComScope com;
-    ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(link.Put()))))
-      return {};
-    ComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put())))) return {};
-    const std::wstring name = Wide(shortcutPath);
-    if (FAILED(file->Load(name.c_str(), STGM_READ))) return {};
-    std::vector<wchar_t> target(4 * MAX_PATH, L'\0');
-    if (link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, 0) != S_OK) return {};
-    return Text(reinterpret_cast<const char16_t*>(target.data()));
+    std::string bytes;
+    if (!ReadShortcutBytes(Wide(shortcutPath), bytes)) return {};
+    return ReadShortcutTarget(bytes);
   }
 };
 

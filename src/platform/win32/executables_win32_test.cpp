@@ -1,14 +1,21 @@
 // The system's own answers against our readers, for the same files: the PE and shell-link
 // fixtures, and files written by the fixture builders.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "binary_builders.h"
 #include "fixture_files.h"
 #include "platform/pe_file.h"
 #include "platform/shell_link.h"
 #include "platform/version_block.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_machine.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +25,22 @@ namespace {
 Text WindowsPath(const std::filesystem::path& path) {
   const std::wstring wide = std::filesystem::absolute(path).wstring();
   return Text(wide.begin(), wide.end());
+}
+
+// The target as the system's own shell-link loader reports it: only for the fixtures here, whose
+// bytes are sound; the backend never hands it a file from the machine.
+Text ShellsShortcutTarget(const Text& path) {
+  const ComScope com;
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
+    return {};
+  const ComPtr<IPersistFile> file = link.As<IPersistFile>(IID_IPersistFile);
+  const std::wstring name(path.begin(), path.end());
+  std::vector<wchar_t> buffer(4 * MAX_PATH, L'\0');
+  if (!file || FAILED(file->Load(name.c_str(), STGM_READ)) ||
+      link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0) != S_OK)
+    return {};
+  return Text(reinterpret_cast<const char16_t*>(buffer.data()));
 }
 
 std::optional<std::uint32_t> OurBinaryType(const std::string& bytes) {
@@ -90,8 +113,9 @@ TEST(Win32Executables, TheShellAgreesWithOurShortcutReader) {
     const auto path = testing::SourceFixture(std::string("shortcuts/") + file);
     const auto bytes = testing::FixtureBytes(path);
     ASSERT_TRUE(bytes) << file;
-    const Text theirs = NativeExecutables().GetShortcutsTargetPath(WindowsPath(path));
-    const Text ours = ReadShortcutTarget(*bytes);
+    const Text theirs = ShellsShortcutTarget(WindowsPath(path));
+    const Text ours = NativeExecutables().GetShortcutsTargetPath(WindowsPath(path));
+    EXPECT_EQ(ours, ReadShortcutTarget(*bytes)) << file;
     if (theirs == ours) continue;
     // Wine's shell answers from the ANSI location text, which lost what its code page lacks;
     // the ID list keeps the whole name, as Windows reports it.
@@ -110,11 +134,50 @@ TEST(Win32Executables, TheShellAgreesWithOurShortcutReader) {
     recipe.idList = form != 0;
     const auto file = dir / ("built" + std::to_string(form) + ".lnk");
     std::ofstream(file, std::ios::binary) << testing::BuildShellLink(recipe);
-    EXPECT_EQ(ReadShortcutTarget(testing::BuildShellLink(recipe)), target) << form;
+    EXPECT_EQ(NativeExecutables().GetShortcutsTargetPath(WindowsPath(file)), target) << form;
     // Wine's shell reads the location block alone: a link with only an ID list has no path there.
-    const Text theirs = NativeExecutables().GetShortcutsTargetPath(WindowsPath(file));
+    const Text theirs = ShellsShortcutTarget(WindowsPath(file));
     EXPECT_TRUE(theirs == target || (!recipe.linkInfo && theirs.empty())) << form;
   }
+}
+
+// Whatever a shortcut file holds, reading it gives a target or nothing, never a crash.
+TEST(Win32Executables, MalformedShortcutsAreSkipped) {
+  vq::testing::TempDir dir;
+  testing::LinkSpec recipe;
+  recipe.target = u"C:\\P\\app.exe";
+  recipe.idList = true;
+  const std::string sound = testing::BuildShellLink(recipe);
+  std::string hugeIdList = sound;
+  hugeIdList[0x4C] = '\xFF';  // the ID list claims 65535 bytes
+  hugeIdList[0x4D] = '\xFF';
+  std::string tinyItem = sound;
+  tinyItem[0x4E] = '\x01';  // a first item of one byte
+  tinyItem[0x4F] = '\x00';
+  // Faults the system's own loader under Wine.
+  const auto hostile = testing::FixtureBytes(testing::SourceFixture("hostile/volume-label.lnk"));
+  ASSERT_TRUE(hostile);
+  std::string zeroItems = sound;
+  for (std::size_t i = 0x4E; i < 0x60 && i < zeroItems.size(); ++i) zeroItems[i] = '\0';
+  const std::pair<const char*, std::string> files[] = {
+      {"empty.lnk", ""},
+      {"header.lnk", sound.substr(0, 0x4C)},
+      {"cut.lnk", sound.substr(0, sound.size() / 2)},
+      {"huge-idlist.lnk", hugeIdList},
+      {"tiny-item.lnk", tinyItem},
+      {"zero-items.lnk", zeroItems},
+      {"noise.lnk", std::string(4096, '\xA5')},
+      {"big.lnk", sound + std::string(2 << 20, '\0')},
+      {"volume-label.lnk", *hostile},
+  };
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    const Text target = NativeExecutables().GetShortcutsTargetPath(WindowsPath(dir / name));
+    EXPECT_EQ(target, std::string(name) == "big.lnk" ? Text() : ReadShortcutTarget(bytes)) << name;
+  }
+  std::filesystem::create_directory(dir / "folder.lnk");
+  EXPECT_EQ(NativeExecutables().GetShortcutsTargetPath(WindowsPath(dir / "folder.lnk")), u"");
+  EXPECT_EQ(NativeExecutables().GetShortcutsTargetPath(WindowsPath(dir / "missing.lnk")), u"");
 }
 
 TEST(Win32OsInfo, ReportsTheSystemsFacts) {

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <optional>
+
 #include "platform/win32/win32_machine.h"
 
 namespace vq {
@@ -30,18 +32,67 @@ class Win32MachineFiles final : public MachineFiles {
   }
 
   bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    return List(folder, [&](const WIN32_FIND_DATAW& data, Text name) {
+      entries.push_back({std::move(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    });
+  }
+
+  // A search enters no reparse point (symbolic link, junction, mount point) it meets: the root
+  // is followed to wherever it points, but what lies below it is searched as it is. Folders are
+  // known by their volume serial number and file id.
+  bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
+    (void)root;
+    listing = {};
+    bool hasRegistry = false, hasDrives = false;
+    const bool listed = List(folder, [&](const WIN32_FIND_DATAW& data, Text name) {
+      FolderEntry entry{std::move(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+      entry.linkNotFollowed = entry.isFolder && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      entry.hiddenDotFolder = entry.isFolder && (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
+                              entry.name.front() == u'.';
+      hasRegistry = hasRegistry || (!entry.isFolder && entry.name == u"system.reg");
+      hasDrives = hasDrives || (entry.isFolder && entry.name == u"dosdevices");
+      listing.entries.push_back(std::move(entry));
+    });
+    if (!listed) return false;
+    listing.id = Identity(folder);
+    // Under Wine the user's folders may lead into the home, which holds Wine prefixes: other
+    // machines, never this one's shortcuts.
+    if (hasRegistry && hasDrives) {
+      listing.entries.clear();
+      listing.otherMachine = true;
+    }
+    return true;
+  }
+
+ private:
+  template <typename F>
+  static bool List(TextView folder, F&& add) {
     WIN32_FIND_DATAW data;
     const std::wstring pattern = Wide(folder) + L"\\*";
-    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return false;
-    entries.clear();
     do {
-      const Text name = FromWide(data.cFileName);
+      Text name = FromWide(data.cFileName);
       if (name == u"." || name == u"..") continue;
-      entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      add(data, std::move(name));
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return true;
+  }
+
+  static std::optional<FolderId> Identity(TextView folder) {
+    const std::wstring path = Wide(folder);
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!ok) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
 };
 

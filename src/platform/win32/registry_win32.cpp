@@ -20,6 +20,33 @@ HKEY RootKey(RegRoot root) {
 
 std::wstring Wide(TextView text) { return std::wstring(text.begin(), text.end()); }
 
+// A root to open keys below. The current user's keys are opened below the user's own hive
+// (RegOpenCurrentUser), which names the user this thread runs as, not a handle the process
+// cached at its first use of HKEY_CURRENT_USER.
+class RootHandle {
+ public:
+  explicit RootHandle(RegRoot root) : key_(RootKey(root)) {
+    if (root == RegRoot::CurrentUser) {
+      HKEY hive = nullptr;
+      status_ = RegOpenCurrentUser(MAXIMUM_ALLOWED, &hive);
+      key_ = status_ == ERROR_SUCCESS ? hive : nullptr;
+      owned_ = key_ != nullptr;
+    }
+  }
+  ~RootHandle() {
+    if (owned_) RegCloseKey(key_);
+  }
+  RootHandle(const RootHandle&) = delete;
+  RootHandle& operator=(const RootHandle&) = delete;
+  HKEY get() const { return key_; }
+  LONG status() const { return status_; }
+
+ private:
+  HKEY key_;
+  LONG status_ = ERROR_SUCCESS;
+  bool owned_ = false;
+};
+
 class Win32Key final : public RegistryKey {
  public:
   explicit Win32Key(HKEY key) : key_(key) {}
@@ -66,7 +93,8 @@ class Win32Registry final : public Registry {
                                        std::int32_t* status) override {
     HKEY key = nullptr;
     const std::wstring keyPath = Wide(path);
-    const LONG result = RegOpenKeyExW(RootKey(root), keyPath.c_str(), 0, access, &key);
+    const RootHandle base(root);
+    const LONG result = base.get() ? RegOpenKeyExW(base.get(), keyPath.c_str(), 0, access, &key) : base.status();
     if (status) *status = result;
     if (result != ERROR_SUCCESS) return nullptr;
     return std::make_unique<Win32Key>(key);
@@ -76,7 +104,10 @@ class Win32Registry final : public Registry {
                                          std::int32_t* status) override {
     HKEY key = nullptr;
     const std::wstring keyPath = Wide(path);
-    const LONG result = RegCreateKeyExW(RootKey(root), keyPath.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr);
+    const RootHandle base(root);
+    const LONG result =
+        base.get() ? RegCreateKeyExW(base.get(), keyPath.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr)
+                   : base.status();
     if (status) *status = result;
     if (result != ERROR_SUCCESS) return nullptr;
     return std::make_unique<Win32Key>(key);
@@ -84,7 +115,9 @@ class Win32Registry final : public Registry {
 
   std::int32_t DeleteKey(RegRoot root, TextView path, std::uint32_t access) override {
     const std::wstring keyPath = Wide(path);
-    return RegDeleteKeyExW(RootKey(root), keyPath.c_str(), access & (KEY_WOW64_32KEY | KEY_WOW64_64KEY), 0);
+    const RootHandle base(root);
+    if (!base.get()) return base.status();
+    return RegDeleteKeyExW(base.get(), keyPath.c_str(), access & (KEY_WOW64_32KEY | KEY_WOW64_64KEY), 0);
   }
 };
 

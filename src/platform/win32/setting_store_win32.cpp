@@ -33,6 +33,8 @@ class RegistrySettingStore final : public SettingStore {
   }
 
   std::int32_t CreateKey(TextView path, bool* created) override {
+    if (created) *created = false;
+    if (!IsStorableKeyPath(path)) return ERROR_INVALID_PARAMETER;
     ScopedHkey key;
     DWORD disposition = 0;
     const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, FullPath(path).c_str(), 0, nullptr, 0, KEY_READ,
@@ -63,6 +65,8 @@ class RegistrySettingStore final : public SettingStore {
   }
 
   std::int32_t SetValue(TextView path, TextView name, std::uint32_t type, std::string_view data) override {
+    // The registry would take more; the store keeps the same bounds as on every build.
+    if (!IsStorableValue(name, data.size())) return ERROR_INVALID_PARAMETER;
     ScopedHkey key;
     if (const LONG status = Open(path, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
     return RegSetValueExW(key.get(), Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),

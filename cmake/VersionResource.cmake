@@ -1,0 +1,25 @@
+# velquist_version_resource(<target> DESCRIPTION <text>)
+# Gives a Windows executable a version resource carrying the project version, so that the file,
+# its installer and its uninstall entry all name the same version. No-op off Windows.
+include_guard(GLOBAL)
+
+if(WIN32)
+  enable_language(RC)
+endif()
+
+function(velquist_version_resource target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
+  get_target_property(_name ${target} OUTPUT_NAME)
+  if(NOT _name)
+    set(_name ${target})
+  endif()
+  set(VQ_FILE_NAME "${_name}.exe")
+  set(VQ_INTERNAL_NAME "${_name}")
+  set(VQ_DESCRIPTION "${ARG_DESCRIPTION}")
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${_rc} @ONLY)
+  target_sources(${target} PRIVATE ${_rc})
+endfunction()

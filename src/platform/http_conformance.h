@@ -1,0 +1,160 @@
+// What every HTTP backend must do, as GoogleTest checks over the raw loopback server (which
+// runs on both builds): each backend's test calls ExpectHttpConformance with its own object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/http.h"
+#include "support/loopback_server.h"
+
+namespace vq::testing {
+
+// The request line's target ("GET /a?b HTTP/1.1" gives "/a?b").
+inline std::string TargetOf(const std::string& request) {
+  const auto first = request.find(' ');
+  const auto second = request.find(' ', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return {};
+  return request.substr(first + 1, second - first - 1);
+}
+
+inline std::string HeaderOf(const std::string& request, std::string name) {
+  std::string lower = request;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto head = lower.find("\r\n\r\n");
+  const auto at = lower.find("\r\n" + name + ":");
+  if (at == std::string::npos || at > head) return {};
+  const auto start = request.find_first_not_of(' ', at + name.size() + 3);
+  return request.substr(start, request.find("\r\n", start) - start);
+}
+
+inline void ExpectGetAndStatus(Http& http) {
+  const std::string bytes("caf\xC3\xA9\0x\r\n", 8);  // UTF-8, a NUL and a line end come back as sent
+  LoopbackServer server([&](const std::string& request) {
+    const std::string target = TargetOf(request);
+    if (target == "/sf.php?pv=6.1.0.1") return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, bytes)};
+    if (target == "/missing") return LoopbackServer::Reply{LoopbackServer::HttpAnswer(404, "gone")};
+    return LoopbackServer::Reply{LoopbackServer::HttpAnswer(500, "broken")};
+  });
+  const HttpResponse ok = http.Get(server.Url("/sf.php?pv=6.1.0.1"));
+  EXPECT_TRUE(ok.Ok());
+  EXPECT_EQ(ok.body, bytes);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].rfind("GET /sf.php?pv=6.1.0.1 HTTP/1.", 0), 0u) << server.Requests()[0];
+
+  const HttpResponse missing = http.Get(server.Url("/missing"));
+  EXPECT_TRUE(missing.transportOk);
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_FALSE(missing.Ok());
+  const HttpResponse broken = http.Get(server.Url("/error"));
+  EXPECT_TRUE(broken.transportOk);
+  EXPECT_EQ(broken.status, 500);
+  EXPECT_FALSE(broken.Ok());
+}
+
+inline void ExpectFormPost(Http& http) {
+  LoopbackServer server([](const std::string& request) {
+    if (TargetOf(request) == "/form")
+      return LoopbackServer::Reply{"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n"
+                                   "Connection: close\r\n\r\n"};
+    if (TargetOf(request) == "/old")
+      return LoopbackServer::Reply{"HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n"
+                                   "Connection: close\r\n\r\n"};
+    return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, "moved")};
+  });
+  const std::string body = "ver=v2&type=pull&from=win&id=a%20b";
+  const HttpResponse posted = http.PostForm(server.Url("/form"), body);
+  EXPECT_TRUE(posted.transportOk);
+  EXPECT_EQ(posted.status, 302);  // a POST never follows a redirect
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const std::string request = server.Requests()[0];
+  EXPECT_EQ(request.rfind("POST /form HTTP/1.", 0), 0u) << request;
+  EXPECT_EQ(HeaderOf(request, "Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(HeaderOf(request, "Content-Length"), std::to_string(body.size()));
+  EXPECT_EQ(LoopbackServer::BodyOf(request), body);
+
+  // A GET does follow one.
+  const HttpResponse got = http.Get(server.Url("/old"));
+  EXPECT_TRUE(got.Ok());
+  EXPECT_EQ(got.body, "moved");
+}
+
+// Answers that break off, come too late, or are too large give no answer at all.
+inline void ExpectBrokenAnswersFail(Http& http) {
+  const std::string big(5000, 'x');
+  std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 5; ++i) chunked += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+  chunked += "0\r\n\r\n";
+  LoopbackServer server([&](const std::string& request) -> LoopbackServer::Reply {
+    const std::string target = TargetOf(request);
+    if (target == "/closed") return {""};
+    if (target == "/truncated") return {LoopbackServer::HttpAnswer(200, big).substr(0, 200)};
+    if (target == "/slow") return {LoopbackServer::HttpAnswer(200, "late"), 1500};
+    if (target == "/sized") return {LoopbackServer::HttpAnswer(200, big)};
+    if (target == "/chunked") return {chunked};
+    return {LoopbackServer::HttpAnswer(404, "")};
+  });
+  HttpOptions small;
+  small.maxBodyBytes = 4096;
+  for (const char* path : {"/closed", "/truncated", "/sized", "/chunked"}) {
+    // The cap holds whether or not the answer announces its length.
+    const bool capped = path == std::string("/sized") || path == std::string("/chunked");
+    const HttpResponse response = http.Get(server.Url(path), capped ? small : HttpOptions{});
+    EXPECT_FALSE(response.transportOk) << path;
+    EXPECT_TRUE(response.body.empty()) << path;
+  }
+  EXPECT_FALSE(http.PostForm(server.Url("/closed"), "a=1").transportOk);
+  HttpOptions exact;
+  exact.maxBodyBytes = 5000;
+  EXPECT_EQ(http.Get(server.Url("/chunked"), exact).body, big);
+  EXPECT_EQ(http.Get(server.Url("/sized"), exact).body, big);
+
+  HttpOptions quick;
+  quick.connectTimeoutMs = 200;
+  quick.transferTimeoutMs = 200;
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResponse late = http.Get(server.Url("/slow"), quick);
+  EXPECT_FALSE(late.transportOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+}
+
+// Only http and https addresses with a plain host are fetched; nothing else reaches the wire.
+inline void ExpectRefusedAddresses(Http& http) {
+  LoopbackServer server([](const std::string&) { return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, "x")}; });
+  const std::string hostPort = "127.0.0.1:" + std::to_string(server.port());
+  const std::string urls[] = {std::string(),
+                              std::string("http://"),
+                              hostPort + "/x",
+                              "ftp://" + hostPort + "/x",
+                              "file:///etc/passwd",
+                              "gopher://" + hostPort + "/",
+                              "http://user:secret@" + hostPort + "/x",
+                              "http://" + hostPort + "/a b",
+                              "http://" + hostPort + "/x\r\nX-Injected: 1",
+                              "javascript:alert(1)"};
+  for (const std::string& url : urls) {
+    EXPECT_FALSE(http.Get(url).transportOk) << url;
+    EXPECT_FALSE(http.PostForm(url, "a=1").transportOk) << url;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+
+  // A port nothing listens on.
+  int freePort = 0;
+  {
+    LoopbackServer closed([](const std::string&) { return LoopbackServer::Reply{}; });
+    freePort = closed.port();
+  }
+  EXPECT_FALSE(http.Get("http://127.0.0.1:" + std::to_string(freePort) + "/").transportOk);
+}
+
+}  // namespace vq::testing
+
+// The suite for one backend: `MAKE_HTTP` is an expression giving an Http&.
+#define VQ_HTTP_CONFORMANCE_TESTS(Suite, MAKE_HTTP)                                          \
+  TEST(Suite, GetReturnsStatusAndBody) { ::vq::testing::ExpectGetAndStatus(MAKE_HTTP); }    \
+  TEST(Suite, PostSendsTheFormAndFollowsNoRedirect) { ::vq::testing::ExpectFormPost(MAKE_HTTP); } \
+  TEST(Suite, BrokenLateOrLargeAnswersFail) { ::vq::testing::ExpectBrokenAnswersFail(MAKE_HTTP); } \
+  TEST(Suite, OnlyPlainWebAddressesAreFetched) { ::vq::testing::ExpectRefusedAddresses(MAKE_HTTP); }

@@ -1,0 +1,46 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fixture_files.h"
+#include "support/temp_dir.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process that crashes with the reporter installed ends with the crash's code and leaves a
+// minidump in the folder, which it creates.
+TEST(CrashReporter, AnUnhandledCrashLeavesAMinidump) {
+  testing::TempDir dir;
+  const fs::path folder = dir / "Tessevant" / "Velquist";
+  const char* build = std::getenv("VELQUIST_BINARY_DIR");
+  ASSERT_TRUE(build);
+  const fs::path probe = fs::absolute(fs::path(build) / "tests" / "support" / "crash_probe.exe");
+  std::wstring command = L"\"" + probe.wstring() + L"\" \"" + folder.wstring() + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process));
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  const DWORD pid = process.dwProcessId;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+
+  const fs::path dump = folder / ("crash-" + std::to_string(pid) + ".dmp");
+  const auto bytes = testing::FixtureBytes(dump);
+  ASSERT_TRUE(bytes) << dump.string();
+  EXPECT_EQ(bytes->substr(0, 4), "MDMP");
+  EXPECT_GT(bytes->size(), 1000u);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# velquist.exe end to end under Wine: a fixture machine grafted onto a Wine prefix of this test's
+# own, the Linux build's reference service on loopback, `velquist.exe check`, then the same check
+# by the Linux build's velquist of the same prefix: both must write the same files and send the
+# same report. Then status, results, hide and show under Wine, and a home full of hostile
+# shortcuts that the scan must survive.
+# Usage: wine_check_e2e.sh WINDOWS_BUILD_DIR SOURCE_DIR LINUX_BUILD_DIR PORT
+set -euo pipefail
+build=$1 source=$2 linux=$3 port=$4
+for tool in app/cli/velquist tools/update-service/velquist-service tests/e2e/velquist-e2e-machine; do
+  [ -x "$linux/$tool" ] || { echo "FAIL: $linux/$tool is missing: build the linux preset first" >&2; exit 1; }
+done
+work=$build/tests/e2e/wine-check
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix home=$work/home
+service_pid=
+stop() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  WINEPREFIX=$prefix HOME=$home wineserver -k 2>/dev/null || true
+}
+trap stop EXIT
+fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2 2>/dev/null; exit 1; }
+
+# A Wine prefix of this test's own with a private home (its Desktop and Documents link there).
+mkdir -p "$home"
+HOME=$home bash "$source/scripts/wine-prefix.sh" "$prefix"
+user=$(ls "$prefix/drive_c/users" | grep -vx Public | head -n1)
+[ -n "$user" ] || fail "no user folder in the new prefix"
+
+# The fixture machine, grafted on while no wineserver runs: its uninstall keys into the
+# prefix's registry, its files into drive_c.
+export XDG_CONFIG_HOME=$work/linux-config
+"$linux/tests/e2e/velquist-e2e-machine" "$work/fixture" "$user"
+graft() { echo >>"$2"; awk 'BEGIN { RS = ""; ORS = "\n\n" } /^\[[^\n]*\\\\Uninstall\\\\/' "$1" >>"$2"; }
+graft "$work/fixture/system.reg" "$prefix/system.reg"
+graft "$work/fixture/user.reg" "$prefix/user.reg"
+# The prefix's desktop is a link to the home.
+cp -a "$work/fixture/drive_c/users/$user/Desktop/." "$home/"
+rm -rf "$work/fixture/drive_c/users/$user/Desktop"
+cp -a "$work/fixture/drive_c/." "$prefix/drive_c/"
+
+# Hostile shortcuts on the desktop, that is in the home: cut, noise, a huge item list, a
+# location block whose offsets point far outside it.
+good=$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Foo\ Editor.lnk
+head -c 76 "$good" >"$home/cut.lnk"
+head -c 4096 /dev/urandom >"$home/noise.lnk"
+{ head -c 76 "$good"; printf '\377\377\001\000'; head -c 64 /dev/zero; } >"$home/nested/huge-idlist.lnk"
+{ head -c 76 "$good"; printf '\040\000\003\000'; head -c 300 /dev/urandom; } >"$home/nested/deeper/items.lnk"
+: >"$home/empty.lnk"
+cp "$source/tests/data/hostile/volume-label.lnk" "$home/nested/"  # faults Wine's own shell-link loader
+mkdir "$home/folder.lnk"
+
+# velquist.exe runs from a folder of its own: it keeps its rule file beside itself.
+bin=$work/bin
+mkdir -p "$bin"
+cp "$build/app/cli/velquist.exe" "$bin/"
+cp -r "$build/app/cli/data" "$build/app/cli/lang" "$bin/"
+win_data=$prefix/drive_c/users/$user/AppData/Roaming/Tessevant/Velquist
+linux_data=$XDG_CONFIG_HOME/Tessevant/Velquist
+mkdir -p "$win_data"
+cp "$linux_data/XMLTEST.xml" "$win_data/"
+
+"$linux/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
+  --state "$work/service.sqlite" >"$work/service.log" 2>&1 &
+service_pid=$!
+for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+service=http://127.0.0.1:$port/
+
+winv() { env WINEPREFIX="$prefix" HOME="$home" WINEDEBUG=-all wine "$bin/velquist.exe" --service "$service" "$@"; }
+linv() { env HOME="$home" "$linux/app/cli/velquist" --service "$service" "$@"; }
+# Results addresses carry each user's identifier; line ends are the platform's.
+same_output() { sed -E 's#results(\\?)/[0-9a-f]+(\\?)/#results/ID/#g; s/\r$//'; }
+
+# Both stores name the service too, so every request of a check goes to it.
+winv settings set ServiceUrl "$service" >/dev/null
+linv settings set ServiceUrl "$service" >/dev/null
+
+winv check --json >"$work/windows.json" 2>"$work/windows.err" || fail "velquist.exe check: $(cat "$work/windows.err")"
+WINEPREFIX=$prefix HOME=$home wineserver -w  # the registry is on disk before Linux reads it
+linv check --machine "$prefix" --json >"$work/linux.json" 2>"$work/linux.err" || fail "velquist check: $(cat "$work/linux.err")"
+
+grep -q '"stable":3' "$work/linux.json" || fail "unexpected Linux outcome: $(cat "$work/linux.json")"
+grep -q '"name":"PuTTY","offered":"0.81","track":"stable","visibility":"all versions hidden"' "$work/windows.json" ||
+  fail "PuTTY is not hidden: $(cat "$work/windows.json")"
+diff <(same_output <"$work/linux.json") <(same_output <"$work/windows.json") >&2 || fail "the two builds' outcomes differ"
+for f in LocalSoftwareInfo.xml XMLTEST.xml XMLTESTAll.xml WebUpdate/WebUpdate.xml; do
+  [ -f "$win_data/$f" ] || fail "velquist.exe wrote no $f"
+  cmp "$linux_data/$f" "$win_data/$f" || { diff "$linux_data/$f" "$win_data/$f" >&2; fail "$f differs"; }
+done
+cmp "$linux_data/data/rule.ini" "$bin/data/rule.ini" || fail "the rule files differ"
+grep -q 'Programs\\Foo Editor.lnk<' "$win_data/LocalSoftwareInfo.xml" || fail "the Start Menu shortcut was not found"
+grep -q 'Desktop\\nested\\deeper\\Notepad++.lnk<' "$win_data/LocalSoftwareInfo.xml" ||
+  fail "the desktop shortcut beside the hostile ones was not found"
+
+# The same report on the wire: the machine, then every matched program in order.
+q() { sqlite3 "$work/service.sqlite" "$1"; }
+[ "$(q 'SELECT COUNT(*) FROM reports')" = 2 ] || fail "expected two reports: $(q 'SELECT * FROM reports')"
+[ "$(q 'SELECT os, bit, ver, hbv FROM reports WHERE id = 1')" = "$(q 'SELECT os, bit, ver, hbv FROM reports WHERE id = 2')" ] ||
+  fail "the machines differ: $(q 'SELECT * FROM reports')"
+programs() { q "SELECT position, srid, version, status, flags FROM report_programs WHERE report = $1 ORDER BY position"; }
+[ -n "$(programs 1)" ] || fail "the report lists no programs"
+diff <(programs 2) <(programs 1) >&2 || fail "the reported programs differ"
+
+# The other commands under Wine.
+winv status | grep -q '(fresh)' || fail "status is not fresh after a check"
+out=$(winv results --json)
+grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"shown"' <<<"$out" || fail "results: $out"
+winv hide 7-zip --stable >/dev/null
+out=$(winv results --json)
+grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"this version hidden"' <<<"$out" ||
+  fail "hide did not take: $out"
+[ -n "$(q "SELECT bits FROM choices WHERE srid = '1001'")" ] || fail "the hide did not reach the service"
+winv show 7-Zip >/dev/null
+out=$(winv results --json)
+grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"shown"' <<<"$out" || fail "show did not take: $out"
+winv inventory >/dev/null || fail "velquist.exe inventory failed"
+crashes=$(find "$win_data" -name 'crash-*.dmp')
+[ -z "$crashes" ] || fail "velquist.exe crashed: $crashes"
+stop
+trap - EXIT
+rm -rf "$work"  # kept after a failure, to be looked at
+echo "velquist.exe end to end under Wine: ok"
