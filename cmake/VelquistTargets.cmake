@@ -57,7 +57,11 @@ endfunction()
 
 # velquist_test(name SOURCES ... [DEPS ...]): one GoogleTest executable, one CTest entry.
 # On the Windows build CTest runs it through the cross-compiling emulator (Wine).
+# The fuzz tree builds no tests.
 function(velquist_test name)
+  if(VELQUIST_FUZZ_ONLY)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)

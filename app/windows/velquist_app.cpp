@@ -9,13 +9,15 @@
 #include "outside/setting_store.h"
 #include "outside/string_catalog.h"
 #include "platform/adapters.h"
+#include "platform/browser.h"
+#include "platform/crash_reporter.h"
 #include "platform/machine.h"
 #include "platform/main_window.h"
+#include "platform/native_http.h"
 #include "platform/platform.h"
 #include "platform/win32/ui/win32_handles.h"
 #include "platform/win32/ui/win32_images.h"
 #include "platform/win32/ui/win32_ui_host.h"
-#include "platform_seam.h"
 #include "results/results_window.h"
 #include "results/version_visibility.h"
 #include "service/service_address.h"
@@ -39,7 +41,8 @@ void InstallBasePlatform() {
   platform.adapters = &NativeNetworkAdapters();
   platform.windows = &NativeWindowMessenger();
   platform.processes = &NativeProcesses();
-  platform.http = NativeHttpIfAny();
+  platform.browser = &NativeBrowser();
+  platform.http = &NativeHttp();
   InstallPlatform(platform);
 }
 
@@ -49,7 +52,7 @@ int CVelquistApp::InitInstance() {
   INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF | ICC_LINK_CLASS};
   InitCommonControlsEx(&controls);
   InstallBasePlatform();
-  InstallCrashReporterIfAny();
+  InstallCrashReporter();
 
   ui::IsSeparate() = CXCIsSeparate();
   win32::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, ui::IsSeparate() == 1 ? L"soft ware" : L"software"));
@@ -85,7 +88,7 @@ int CVelquistApp::RunMainWindow() {
     MessageBoxW(nullptr, W(Utf8ToUtf16(error)).c_str(), W(GetText(u"4000006")).c_str(), MB_ICONERROR);
     return 1;
   }
-  if (auto opener = BrowserOpenerIfAny()) win32::Win32UiHost::SetAddressOpener(std::move(opener));
+  win32::Win32UiHost::SetAddressOpener([](TextView url) { return NativeBrowser().OpenUrl(url); });
   win32::GdiplusSession images;  // the image library, for the main window's life
   CheckEngine engine(machine->Services(CurrentPlatform()));
   CheckOptions options;

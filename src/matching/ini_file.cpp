@@ -71,11 +71,13 @@ Text CutToBuffer(TextView value, std::size_t bufferChars) {
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
   const Text text = Decode(bytes);
-  Section* current = nullptr;
+  Section* current = nullptr;  // null before the first section and in one that is not read
+  std::size_t keys = 0;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of(u"\r\n", start);
     if (end == npos) end = text.size();
+    if (end - start > kMaxLineChars) return Refused();
     const Text line = Trim(TextView(text).substr(start, end - start));
     start = end + 1;
 
@@ -83,23 +85,36 @@ IniFile IniFile::Parse(std::string_view bytes) {
     if (line[0] == u'[') {
       const std::size_t close = line.rfind(u']');
       if (close != npos) {
-        ini.sections_.push_back(Section{line.substr(1, close - 1), {}});
-        current = &ini.sections_.back();
-        ini.firstByLowerName_.try_emplace(ToLower(current->name), ini.sections_.size() - 1);
+        Text name = line.substr(1, close - 1);
+        current = nullptr;
+        if (name.find(u'\0') != npos) continue;
+        if (ini.names_.size() == kMaxSections) return Refused();
+        const auto [it, first] = ini.firstByLowerName_.try_emplace(ToLower(name), ini.sections_.size());
+        if (first) current = &ini.sections_.emplace_back();
+        ini.names_.push_back(std::move(name));
         continue;
       }
     }
     const std::size_t eq = line.find(u'=');
     if (eq == npos || current == nullptr) continue;
-    current->entries.push_back(Entry{Trim(TextView(line).substr(0, eq)), Unquote(Trim(TextView(line).substr(eq + 1)))});
+    if (++keys > kMaxKeys) return Refused();
+    current->try_emplace(ToLower(Trim(TextView(line).substr(0, eq))), Unquote(Trim(TextView(line).substr(eq + 1))));
   }
+  return ini;
+}
+
+IniFile IniFile::Refused() {
+  IniFile ini;
+  ini.refused_ = true;
   return ini;
 }
 
 std::optional<IniFile> IniFile::Read(const std::filesystem::path& path) {
   auto bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;
-  return Parse(*bytes);
+  IniFile ini = Parse(*bytes);
+  if (ini.refused()) return std::nullopt;
+  return ini;
 }
 
 const IniFile::Section* IniFile::FindSection(TextView name) const {
@@ -109,8 +124,8 @@ const IniFile::Section* IniFile::FindSection(TextView name) const {
 
 Text IniFile::GetString(TextView section, TextView key, TextView defaultValue, std::size_t bufferChars) const {
   if (const Section* s = FindSection(section)) {
-    for (const Entry& e : s->entries)
-      if (EqualsNoCase(e.key, key)) return CutToBuffer(e.value, bufferChars);
+    const auto it = s->find(ToLower(key));
+    if (it != s->end()) return CutToBuffer(it->second, bufferChars);
   }
   return CutToBuffer(defaultValue, bufferChars);
 }
@@ -118,9 +133,10 @@ Text IniFile::GetString(TextView section, TextView key, TextView defaultValue, s
 std::vector<Text> IniFile::SectionNames(std::size_t bufferChars) const {
   // The names as the buffer holds them: each followed by a NUL, the list by one more.
   Text data;
-  for (const Section& s : sections_) {
-    if (s.name.empty()) continue;
-    data += s.name;
+  for (const Text& name : names_) {
+    if (name.empty()) continue;
+    if (data.size() >= bufferChars) break;  // the rest is cut off anyway
+    data += name;
     data.push_back(u'\0');
   }
   if (data.size() + 1 > bufferChars) data.resize(bufferChars >= 2 ? bufferChars - 2 : 0);

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/files.h"
 #include "base/utf.h"
 #include "platform/codepage.h"
+#include "support/temp_dir.h"
 
 namespace vq {
 namespace {
@@ -82,10 +84,62 @@ TEST(IniFileTest, DecodesEveryAcceptedEncoding) {
   EXPECT_EQ(IniFile::Parse(ansi).GetString(u"Foo", u"name", u"", 260), FromNarrow("caf\xE9"));
 }
 
-TEST(IniFileTest, ReadFailsOnlyWhenTheFileCannotBeRead) {
+TEST(IniFileTest, ReadFailsWhenTheFileCannotBeRead) {
   EXPECT_FALSE(IniFile::Read("/nonexistent/velquist/rule.ini").has_value());
   EXPECT_THAT(IniFile::Parse("").SectionNames(8449), IsEmpty());
   EXPECT_THAT(IniFile::Parse(std::string("\0\xFF[x\n", 5)).SectionNames(8449), IsEmpty());
+}
+
+TEST(IniFileTest, ASectionNameHoldingANulIsSkippedWithItsKeys) {
+  const IniFile ini = IniFile::Parse(std::string("[A]\nk=1\n[B\0C]\nj=2\n[D]\nk=3\n", 27));
+  EXPECT_FALSE(ini.refused());
+  EXPECT_THAT(ini.SectionNames(8449), ElementsAre(u"A", u"D"));
+  EXPECT_EQ(ini.GetString(u"A", u"j", u"none", 260), u"none");  // not carried into the section before
+  EXPECT_EQ(ini.GetString(u"D", u"k", u"", 260), u"3");
+}
+
+TEST(IniFileTest, AFilePastItsLimitsIsRefusedWhole) {
+  auto sections = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += "[S" + std::to_string(i) + "]\n";
+    return s;
+  };
+  auto keys = [](std::size_t n) {
+    std::string s = "[A]\n";
+    for (std::size_t i = 0; i < n; ++i) s += "k" + std::to_string(i % 7) + "=v\n";  // repeats count too
+    return s;
+  };
+  auto line = [](std::size_t chars) { return "[A]\nk=" + std::string(chars - 2, 'x') + "\n"; };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"sections at the limit", sections(IniFile::kMaxSections), false},
+      {"one section more", sections(IniFile::kMaxSections + 1), true},
+      {"keys at the limit", keys(IniFile::kMaxKeys), false},
+      {"one key more", keys(IniFile::kMaxKeys + 1), true},
+      {"a line at the limit", line(IniFile::kMaxLineChars), false},
+      {"a longer line", line(IniFile::kMaxLineChars + 1), true},
+      {"a long comment line", "[A]\n;" + std::string(IniFile::kMaxLineChars, 'x') + "\n", true},
+  };
+  for (const auto& c : cases) {
+    const IniFile ini = IniFile::Parse(c.bytes);
+    EXPECT_EQ(ini.refused(), c.refused) << c.what;
+    EXPECT_EQ(ini.SectionNames(8449).empty(), c.refused) << c.what;
+  }
+
+  testing::TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir / "rule.ini", sections(IniFile::kMaxSections + 1)));
+  EXPECT_FALSE(IniFile::Read(dir / "rule.ini").has_value());
+}
+
+TEST(IniFileTest, EveryKeyOfARepeatedSectionReadsTheFirst) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "[Foo]\nname=" + std::to_string(i) + "\nalias=a|b\n";
+  const IniFile ini = IniFile::Parse(bytes);
+  EXPECT_EQ(ini.SectionNames(8449).size(), 2112u);  // 8447 = 2111 * 4 + 3
+  EXPECT_EQ(ini.GetString(u"FOO", u"NAME", u"", 64), u"0");
 }
 
 TEST(SplitListTest, KeepsEmptyItems) {

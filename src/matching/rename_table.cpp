@@ -8,14 +8,53 @@
 namespace vq {
 namespace {
 
+// Appends unless the item repeats the list's last one: an entry that carries its fields over
+// unchanged adds nothing a lookup could find, and must not add a copy of a long name.
+template <typename T, typename Same>
+void AppendNew(std::vector<T>& list, T item, Same same) {
+  if (list.empty() || !same(list.back(), item)) list.push_back(std::move(item));
+}
+
 void Distribute(RenameTable& table) {
+  const auto sameText = [](const Text& a, const Text& b) { return a == b; };
+  const auto samePair = [](const RenamePair& a, const RenamePair& b) { return a.Name == b.Name && a.NameNew == b.NameNew; };
+  const auto sameFix = [](const VersionFix& a, const VersionFix& b) {
+    return a.Name == b.Name && a.Version == b.Version && a.Rversion == b.Rversion;
+  };
   for (const RenameEntry& e : table.Entries) {
-    if (e.Type == u"0") table.RenamePairs.push_back({e.Name, e.NameNew});
-    else if (e.Type == u"1") table.TwoPartNames.push_back(e.Name);
-    else if (e.Type == u"2") table.FoldedNames.push_back(e.Name);
-    else if (e.Type == u"3") table.VersionFixes.push_back({e.Name, e.Version, e.Rversion});
-    else if (e.Type == u"4") table.ExcludedNames.push_back(e.Name);
+    const Text& type = e.Type.get();
+    if (type == u"0") AppendNew(table.RenamePairs, {e.Name.get(), e.NameNew.get()}, samePair);
+    else if (type == u"1") AppendNew(table.TwoPartNames, e.Name.get(), sameText);
+    else if (type == u"2") AppendNew(table.FoldedNames, e.Name.get(), sameText);
+    else if (type == u"3") AppendNew(table.VersionFixes, {e.Name.get(), e.Version.get(), e.Rversion.get()}, sameFix);
+    else if (type == u"4") AppendNew(table.ExcludedNames, e.Name.get(), sameText);
   }
+}
+
+// The entries of the document in order; false when it holds more, or longer fields, than a
+// table may.
+bool ReadEntries(const xml::Document& doc, std::vector<RenameEntry>& entries) {
+  // One working record for the whole file: a field without its element keeps the value of
+  // the entry before, shared with it.
+  RenameEntry working;
+  for (const xml::Element entry : doc.Root().Children()) {
+    if (entries.size() == kMaxRenameEntries) return false;
+    for (const xml::Element field : entry.Children()) {
+      const Text name = field.Name();
+      SharedText* slot = name == u"Type"       ? &working.Type
+                         : name == u"Name"     ? &working.Name
+                         : name == u"NameNew"  ? &working.NameNew
+                         : name == u"Version"  ? &working.Version
+                         : name == u"Rversion" ? &working.Rversion
+                                               : nullptr;
+      if (!slot) continue;
+      Text value = field.GetText();
+      if (value.size() > kMaxRenameFieldChars) return false;
+      *slot = std::move(value);
+    }
+    entries.push_back(working);
+  }
+  return true;
 }
 
 void ClearLists(RenameTable& table) {
@@ -46,19 +85,9 @@ void LoadRenameTable(RenameTable& table) {
 
     xml::Document doc;
     if (!doc.Load(path)) return;
-    // One working record for the whole file: a field without its element keeps the value of
-    // the entry before.
-    RenameEntry working;
-    for (const xml::Element entry : doc.Root().Children()) {
-      for (const xml::Element field : entry.Children()) {
-        const Text name = field.Name();
-        if (name == u"Type") working.Type = field.GetText();
-        else if (name == u"Name") working.Name = field.GetText();
-        else if (name == u"NameNew") working.NameNew = field.GetText();
-        else if (name == u"Version") working.Version = field.GetText();
-        else if (name == u"Rversion") working.Rversion = field.GetText();
-      }
-      table.Entries.push_back(working);
+    if (!ReadEntries(doc, table.Entries)) {
+      table.Entries.clear();
+      return;
     }
     Distribute(table);
   } catch (...) {

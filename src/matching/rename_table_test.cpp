@@ -73,7 +73,7 @@ TEST_F(RenameTableTest, EntriesReuseOneWorkingRecord) {
   EXPECT_EQ(table.VersionFixes, (std::vector<VersionFix>{{u"Foo", u"1.0 build 7", u"1.0.7"},
                                                          {u"Bar", u"2", u"1.0.7"},
                                                          {u"Baz", u"2", u"1.0.7"}}));
-  EXPECT_EQ(table.RenamePairs, (std::vector<RenamePair>{{u"Baz", u"Baz 2"}, {u"Baz", u"Baz 2"}}));
+  EXPECT_EQ(table.RenamePairs, (std::vector<RenamePair>{{u"Baz", u"Baz 2"}}));  // the copy adds nothing
 }
 
 TEST_F(RenameTableTest, TypesSelectListsByExactText) {
@@ -107,6 +107,48 @@ TEST_F(RenameTableTest, UnreadableOrEmptyFileGivesAnEmptyTable) {
     EXPECT_TRUE(table.Present) << bytes;
     EXPECT_TRUE(table.Entries.empty()) << bytes;
     EXPECT_TRUE(table.ExcludedNames.empty()) << bytes;
+  }
+}
+
+TEST_F(RenameTableTest, CarriedOverFieldsAreSharedNotCopied) {
+  const std::string name(kMaxRenameFieldChars, 'n');
+  std::string bytes = "<t><e><Type>1</Type><Name>" + name + "</Name></e>";
+  for (int i = 0; i < 2000; ++i) bytes += "<e/>";
+  WriteTable(bytes + "</t>");
+  const RenameTable table = Load();
+  ASSERT_EQ(table.Entries.size(), 2001u);
+  for (const RenameEntry& e : table.Entries) ASSERT_EQ(&e.Name.get(), &table.Entries[0].Name.get());
+  EXPECT_EQ(table.TwoPartNames, std::vector<Text>{Utf8ToUtf16(name)});  // nor are the list's items
+}
+
+TEST_F(RenameTableTest, ATablePastItsLimitsIsReadAsOneThatDoesNotParse) {
+  auto entries = [](std::size_t n) {
+    std::string s = "<t>";
+    for (std::size_t i = 0; i < n; ++i) s += "<e><Type>4</Type><Name>x" + std::to_string(i) + "</Name></e>";
+    return s + "</t>";
+  };
+  auto field = [](const char* element, std::size_t chars) {
+    const std::string tag(element);
+    return "<t><e><Type>4</Type><" + tag + ">" + std::string(chars, 'v') + "</" + tag + "></e></t>";
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t entries;  // 0: refused
+  } cases[] = {
+      {"entries at the limit", entries(kMaxRenameEntries), kMaxRenameEntries},
+      {"one entry more", entries(kMaxRenameEntries + 1), 0},
+      {"a name at the limit", field("Name", kMaxRenameFieldChars), 1},
+      {"a longer name", field("Name", kMaxRenameFieldChars + 1), 0},
+      {"a longer real version", field("Rversion", kMaxRenameFieldChars + 1), 0},
+      {"a long element that is no field", field("Other", 4 * kMaxRenameFieldChars), 1},
+  };
+  for (const auto& c : cases) {
+    WriteTable(c.bytes);
+    const RenameTable table = Load();
+    EXPECT_TRUE(table.Present) << c.what;
+    EXPECT_EQ(table.Entries.size(), c.entries) << c.what;
+    EXPECT_EQ(table.ExcludedNames.size(), c.entries) << c.what;
   }
 }
 

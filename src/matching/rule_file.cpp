@@ -101,21 +101,24 @@ bool IsRuleFile(const std::string& body) {
   return !IniFile::Parse(body).SectionNames(8449).empty();
 }
 
-void SaveDownloadedRuleFile(const std::string& body) {
-  if (!IsRuleFile(body)) return;
-  const auto path = RuleFilePath();
-  if (!path.empty() && WriteFileAtomically(path, body)) return;
+void ShowRuleFileNotice(const Text& message) {
   std::function<void(const Text&)> notice;
   {
     std::lock_guard lock(State().mutex);
     notice = State().notice;
   }
-  const Text message = u"Cannot save the rule file \"" + PathText(path) + u"\".";
   if (notice) {
     notice(message);
   } else {
     DefaultNotice(message);
   }
+}
+
+void SaveDownloadedRuleFile(const std::string& body) {
+  if (!IsRuleFile(body)) return;
+  const auto path = RuleFilePath();
+  if (!path.empty() && WriteFileAtomically(path, body)) return;
+  ShowRuleFileNotice(u"Cannot save the rule file \"" + PathText(path) + u"\".");
 }
 
 bool FileExists(const std::filesystem::path& path) {
@@ -212,7 +215,12 @@ void LoadRuleFile() {
     FetchUrl(answer.size() > 4 ? TextView(answer).substr(4) : TextView(), FetchMode::Ini);
 
   if (!FileExists(path)) return;
-  if (auto rules = ReadRuleFile(path)) ReplaceRuleSet(std::move(*rules));
+  if (auto rules = ReadRuleFile(path)) {
+    ReplaceRuleSet(std::move(*rules));
+  } else {
+    // Unreadable, or past the reader's limits: the rules of the last good file stay.
+    ShowRuleFileNotice(u"Cannot read the rule file \"" + PathText(path) + u"\".");
+  }
 }
 
 void SetRuleFileNotice(std::function<void(const Text& message)> notice) {

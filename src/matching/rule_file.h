@@ -61,7 +61,7 @@ void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to
 
 // Reads every section of a parsed rule file, with the read buffers and defaults of each key.
 RuleSet ReadRuleSet(const IniFile& ini);
-// Empty when the file cannot be read.
+// Empty when the file cannot be read or is past the INI reader's limits.
 std::optional<RuleSet> ReadRuleFile(const std::filesystem::path& path);
 
 // The process-wide rule set: empty until the first load, then replaced whole by each load.
@@ -83,10 +83,12 @@ enum class FetchMode {
 Text FetchUrl(TextView url, FetchMode mode);
 
 // Offers the service our rule file's version, downloads a newer file when one is offered, and
-// loads the file into the process-wide rule set. Without a file the rule set stays as it was.
+// loads the file into the process-wide rule set. Without a file the rule set stays as it was;
+// a file that cannot be read (or is refused) keeps it too and goes to the rule-file notice.
 void LoadRuleFile();
 
-// The one failure the rule download shows to the user: the downloaded file cannot be saved.
+// The failures the rule download shows to the user: the downloaded file cannot be saved, or the
+// rule file cannot be read.
 // The default writes one line on stderr; the Windows front end installs its message box.
 void SetRuleFileNotice(std::function<void(const Text& message)> notice);
 

@@ -275,6 +275,31 @@ TEST_F(LoadRuleFileTest, AFileThatCannotBeSavedIsReported) {
   EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
 }
 
+TEST_F(LoadRuleFileTest, AFileTheReaderRefusesKeepsTheRulesAndIsReported) {
+  const std::string hostile = "[-SelfInfo-]\nver=9\n[Foo]\nname=" + std::string(IniFile::kMaxLineChars, 'x') + "\n";
+  std::vector<Text> notices;
+  SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
+
+  // Downloaded, it is not taken for a rule file: the file there stays, and so do its rules.
+  WriteRuleFile("[Old]\n");
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=http://files.example/rule.ini");
+  platform.http.Serve("http://files.example/rule.ini", hostile);
+  LoadRuleFile();
+  EXPECT_EQ(RuleFileText(), "[Old]\n");
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Old"));
+  EXPECT_THAT(notices, IsEmpty());
+
+  // Found on disk, it is refused with the notice and the rules in force stay.
+  WriteRuleFile(hostile);
+  platform.http.Serve(std::string(kOffer) + "?v=0", "url=");
+  LoadRuleFile();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos);
+  EXPECT_THAT(LoadedSections(), ElementsAre(u"Old"));
+  // The refused file's "ver=9" is not read: the offer asks for a whole new file.
+  EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=0");
+}
+
 TEST_F(LoadRuleFileTest, FetchUrlReturnsTheAnswerAsText) {
   platform.http.Serve("http://x/a", "url=\xC3\xA9");
   platform.http.Serve("http://x/missing", "gone", 404);

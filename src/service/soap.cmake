@@ -37,6 +37,10 @@ add_library(velquist_soap_wire STATIC ${_soap_gen}/soapC.cpp ${_soap_gen}/soapCl
 target_include_directories(velquist_soap_wire SYSTEM PUBLIC ${_soap_gen})
 target_include_directories(velquist_soap_wire PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(velquist_soap_wire PUBLIC velquist_gsoap)
+if(VELQUIST_FUZZ_ONLY)
+  # The fuzz targets follow their way through the generated readers too.
+  target_compile_options(velquist_soap_wire PRIVATE ${_velquist_sanitize_flags})
+endif()
 
 # The service's base address and time-outs, shared by every endpoint's client.
 velquist_library(velquist_service_address SOURCES service_address.cpp)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The velquist command end to end: check, results, hide and show against the reference service
-# on loopback and the demo machine. Usage: cli_e2e.sh BUILD_DIR SOURCE_DIR PORT
+# on loopback and the demo machine. Usage: cli_e2e.sh BUILD_DIR SOURCE_DIR PORT (0: any free port)
 set -euo pipefail
 build=$1 source=$2 port=$3
 work=$(mktemp -d /tmp/velquist-cli-e2e.XXXXXX)
@@ -13,9 +13,12 @@ fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2; exit 1; }
 "$build/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
   --state "$work/service.sqlite" >"$work/service.log" 2>&1 &
 service_pid=$!
-for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
-# Whatever answered must be our service (a port still held by another process fails the start).
+# With port 0 the service takes a free one; it names its address once it serves.
+for _ in $(seq 50); do grep -q ' at http://' "$work/service.log" 2>/dev/null && break; sleep 0.1; done
+# A port held by another process fails the start.
 kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log" | head -n 1)
+[ -n "$port" ] || fail "the reference service named no address"
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
 data=$XDG_CONFIG_HOME/Tessevant/Velquist

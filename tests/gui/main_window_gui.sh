@@ -51,7 +51,16 @@ gui_app_wait_end || gui_fail "the second start did not end"
 GUI_APP_PID=$first
 driver wait-window 10000 expect-shown 1008 || gui_fail "the second start did not bring the window back"
 
+# "-autorun customize" hands its request to the running instance and ends at once.
+gui_app_start -autorun customize
+gui_app_wait_end || gui_fail "the customize start did not end"
+GUI_APP_PID=$first
+
 # With "exit program" the close box ends it.
 driver set-store IsExit "exit program" close wait-gone 10000 || gui_fail "closing"
 gui_app_wait_end || gui_fail "Vel Quist.exe did not end after its window closed"
+
+# A log-on start with a fresh outcome ends without a window.
+gui_app_start -autorun
+gui_app_wait_end || gui_fail "the background start with a fresh outcome did not end"
 echo "main window under Wine: ok"

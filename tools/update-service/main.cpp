@@ -48,6 +48,16 @@ int main(int argc, char** argv) {
   app.add_option("--host", options.host, "address to listen on")->capture_default_str();
   app.add_option("--data", options.data, "folder with WebUpdate.xml and rule.ini")->capture_default_str()->check(CLI::ExistingDirectory);
   app.add_option("--state", options.state, "SQLite database of users and reports (\":memory:\" for none)")->capture_default_str();
+  vq::service::ServerLimits& limits = options.limits;
+  app.add_option("--max-body", limits.maxBodyBytes, "longest request body in bytes; a longer one is refused unread")
+      ->capture_default_str()->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30));
+  app.add_option("--read-timeout", limits.readTimeoutSeconds, "seconds one read or write of a connection may wait")
+      ->capture_default_str()->check(CLI::Range(1, 600));
+  app.add_option("--request-timeout", limits.requestTimeoutSeconds,
+                 "seconds in which a whole request must arrive and its answer leave")
+      ->capture_default_str()->check(CLI::Range(1, 3600));
+  app.add_option("--max-connections", limits.maxConnections, "connections served at once; more are answered 503")
+      ->capture_default_str()->check(CLI::Range(1, 4096));
   app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault");
   CLI11_PARSE(app, argc, argv);
 

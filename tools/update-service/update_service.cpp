@@ -141,22 +141,15 @@ unsigned RuleVersionOf(const fs::path& rules) {
 }
 
 UpdateService::UpdateService(ServiceOptions options)
-    : options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {}
+    : options_(std::move(options)), server_(MakeGuardedServer(options_.limits)) {}
 
 UpdateService::~UpdateService() { Stop(); }
 
 bool UpdateService::Start(std::string& error) {
   if (!store_.Open(options_.state, error)) return false;
   Route();
-  if (options_.port == 0) {
-    port_ = server_->bind_to_any_port(options_.host);
-  } else {
-    port_ = server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
-  }
-  if (port_ <= 0) {
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
-    return false;
-  }
+  port_ = BindGuardedServer(*server_, options_.host, options_.port, error);
+  if (port_ <= 0) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;

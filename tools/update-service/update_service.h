@@ -14,6 +14,7 @@
 
 #include "comp3_server.h"
 #include "customisation_service.h"
+#include "guarded_server.h"
 #include "service_store.h"
 
 namespace httplib {
@@ -54,6 +55,7 @@ struct ServiceOptions {
   // A pull answers "wc" 1 (keep polling often) while the user's results page was requested
   // within this many seconds, else 0.
   int watchSeconds = 600;
+  ServerLimits limits;
 };
 
 class UpdateService {

@@ -1,8 +1,10 @@
 #include "service/soap/comp3_client.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
-#include "soapH.h"
+#include "service/soap/comp3_context.h"
 
 namespace vq {
 namespace {
@@ -35,13 +37,24 @@ std::string Describe(struct soap* soap) {
   return text;
 }
 
+// A Content-Length that is not a plain number within the answer limit fails the exchange.
+using HeaderParser = int (*)(struct soap*, const char*, const char*);
+std::atomic<HeaderParser>& DefaultHeaderParser() {
+  static std::atomic<HeaderParser> parser{nullptr};
+  return parser;
+}
+int ParseHeader(struct soap* soap, const char* key, const char* value) {
+  if (key && value && soap_tag_cmp(key, "Content-Length") == 0) {
+    const std::size_t digits = std::strspn(value, "0123456789");
+    if (digits == 0 || value[digits] != '\0' || digits > 12 || std::strtoull(value, nullptr, 10) > kMaxAnswerBytes)
+      return soap->error = SOAP_LENGTH;
+  }
+  return DefaultHeaderParser().load()(soap, key, value);
+}
+
 }  // namespace
 
-Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code) {
-  Comp3Answer answer;
-  Context context(SOAP_IO_DEFAULT | (call.utf8Texts ? SOAP_C_UTFSTRING : 0));
-  struct soap* soap = context.get();
-  if (!soap) return answer;
+void SetUpComp3Context(struct soap* soap, const Comp3Call& call, std::vector<Namespace>& table) {
   soap_set_omode(soap, SOAP_XML_TREE);  // never id/href, whatever shares a buffer
   soap->connect_timeout = call.connectTimeoutSeconds;
   soap->send_timeout = call.sendTimeoutSeconds;
@@ -53,7 +66,6 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
 #endif
   // The generated table (envelope, encoding, xsi, xsd, ns1: declared on the envelope in this
   // order) with the service's own namespace.
-  std::vector<Namespace> table;
   for (const Namespace* entry = namespaces; entry->id; ++entry) table.push_back(*entry);
   for (Namespace& entry : table) {
     if (std::strcmp(entry.id, "ns1") != 0) continue;
@@ -62,6 +74,18 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
   }
   table.push_back(Namespace{nullptr, nullptr, nullptr, nullptr});
   soap_set_namespaces(soap, table.data());
+  // The library takes a signed Content-Length of any size and allocates by it.
+  DefaultHeaderParser().store(soap->fparsehdr);
+  soap->fparsehdr = ParseHeader;
+}
+
+Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code) {
+  Comp3Answer answer;
+  Context context(SOAP_IO_DEFAULT | (call.utf8Texts ? SOAP_C_UTFSTRING : 0));
+  struct soap* soap = context.get();
+  if (!soap) return answer;
+  std::vector<Namespace> table;
+  SetUpComp3Context(soap, call, table);
 
   // Every text in a buffer of its own.
   std::vector<std::string> texts;
