@@ -22,8 +22,10 @@ linux: build/linux/CMakeCache.txt
 linux-asan: build/linux-asan/CMakeCache.txt
 	cmake --build --preset linux-asan -j $(JOBS)
 
-# Only the threaded tests' targets (the build preset names them).
+# Only the threaded tests' targets (the build preset names them). Configured again each time, so a
+# target added to the preset is known to an older build tree.
 linux-tsan: build/linux-tsan/CMakeCache.txt
+	cmake --preset linux-tsan > /dev/null
 	cmake --build --preset linux-tsan -j $(JOBS)
 
 # The Windows end-to-end test runs the Linux build's reference service beside velquist.exe.

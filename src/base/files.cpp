@@ -124,7 +124,8 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   result.stamp = StampOf(info);
   result.status = ReadStatus::kOk;
   if (!wantBytes) return result;
-  result.bytes.resize(static_cast<std::size_t>(size));
+  // One byte more than the file has, so its end is seen without growing (and copying) the buffer.
+  result.bytes.resize(static_cast<std::size_t>(size) + 1);
   std::size_t done = 0;
   for (;;) {
     if (done == result.bytes.size()) result.bytes.resize(done + 4096);  // the file grew since
@@ -225,7 +226,8 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   result.stamp = StampOf(st);
   result.status = ReadStatus::kOk;
   if (!wantBytes) return result;
-  result.bytes.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the file has, so its end is seen without growing (and copying) the buffer.
+  result.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
   for (;;) {
     if (done == result.bytes.size()) result.bytes.resize(done + 4096);  // the file grew since

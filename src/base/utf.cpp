@@ -10,11 +10,18 @@ Text Utf8ToUtf16(std::string_view in) {
   auto cont = [&](std::size_t k) { return k < n && (static_cast<unsigned char>(in[k]) & 0xC0) == 0x80; };
   while (i < n) {
     const unsigned char b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {  // most text is ASCII: a run of it goes in one step
+      std::size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(in[end]) < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char16_t>(in[k]);
+      i = end;
+      continue;
+    }
     char32_t cp = 0xFFFD;
     std::size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
+    if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
       cp = ((b & 0x1F) << 6) | (in[i + 1] & 0x3F);
       len = 2;
     } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {

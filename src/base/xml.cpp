@@ -11,8 +11,10 @@ namespace vq::xml {
 namespace {
 
 // Whitespace-only text is kept when it is all an element holds, so `<a> </a>` reads back " ".
-// The defaults already leave DOCTYPE and external entities alone.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// An element's first text is kept in the element itself, not in a node of its own: that
+// halves the nodes of a file of short fields (the catalogue). The defaults already leave
+// DOCTYPE and external entities alone.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 constexpr unsigned kFormatOptions = pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags;
 
 pugi::xml_node NodeOf(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
@@ -49,17 +51,28 @@ ElementRange::iterator& ElementRange::iterator::operator++() {
 
 Text Element::Name() const { return node_ ? Utf8ToUtf16(NodeOf(node_).name()) : Text(); }
 
+bool Element::NameIs(std::string_view name) const {
+  if (!node_) return false;
+  const char* own = NodeOf(node_).name();
+  for (const char c : name)
+    if (*own++ != c) return false;  // a shorter name ends in its NUL, which no character of `name` is
+  return *own == '\0';
+}
+
 Text Element::GetText() const {
   const pugi::xml_node self = NodeOf(node_);
   if (!self) return {};
+  // An element's value is the text it holds before any child (see kParseOptions).
+  const char* own = self.value();
   const pugi::xml_node first = self.first_child();
-  if (first && !first.next_sibling() && IsCharacterData(first)) return Utf8ToUtf16(first.value());
+  if (!first) return Utf8ToUtf16(own);
+  if (!*own && !first.next_sibling() && IsCharacterData(first)) return Utf8ToUtf16(first.value());
 
   // Walk the subtree without recursion, so a deeply nested file cannot exhaust the stack.
-  std::string bytes;
+  std::string bytes = own;
   pugi::xml_node node = first;
   while (node && node != self) {
-    if (IsCharacterData(node)) bytes += node.value();
+    if (IsCharacterData(node) || node.type() == pugi::node_element) bytes += node.value();
     if (node.first_child()) {
       node = node.first_child();
       continue;
@@ -101,6 +114,7 @@ void Element::SetText(TextView text) {
   pugi::xml_node self = NodeOf(node_);
   if (!self) return;
   while (self.first_child()) self.remove_child(self.first_child());
+  if (*self.value()) self.text().set("");  // a text the parser kept in the element itself
   if (text.empty()) return;
   const std::string bytes = CharacterData(text);
   self.append_child(pugi::node_pcdata).set_value(bytes.data(), bytes.size());
@@ -108,6 +122,7 @@ void Element::SetText(TextView text) {
 
 struct Document::Impl {
   pugi::xml_document doc;
+  std::string buffer;  // the bytes an in-place parse left the document's texts in
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -119,23 +134,40 @@ bool Document::Load(const std::filesystem::path& path) {
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) {
     impl_->doc.reset();
+    impl_->buffer = std::string();
     error_ = "cannot read the file";
     return false;
   }
-  return Parse(*bytes);
+  return ParseInPlace(std::move(*bytes));
 }
 
 bool Document::Parse(std::string_view bytes) {
-  const pugi::xml_parse_result result =
-      impl_->doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+  impl_->buffer = std::string();
+  return Accept(impl_->doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto));
+}
+
+bool Document::ParseInPlace(std::string bytes) {
+  impl_->doc.reset();
+  impl_->buffer = std::move(bytes);
+  // The in-place parser takes the buffer's last character for its end mark; without a NUL of our
+  // own a document cut off after "<" fails here but reads with Parse. Two bytes, so a UTF-16
+  // buffer stays whole code units.
+  impl_->buffer.append(2, '\0');
+  return Accept(impl_->doc.load_buffer_inplace(impl_->buffer.data(), impl_->buffer.size(), kParseOptions,
+                                               pugi::encoding_auto));
+}
+
+bool Document::Accept(const pugi::xml_parse_result& result) {
   if (!result) {
     impl_->doc.reset();
+    impl_->buffer = std::string();
     error_ = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     return false;
   }
   // The parser accepts a sequence of top-level elements; a document has exactly one.
   if (ElementAtOrAfter(impl_->doc.document_element().next_sibling())) {
     impl_->doc.reset();
+    impl_->buffer = std::string();
     error_ = "more than one root element";
     return false;
   }
@@ -147,6 +179,7 @@ Element Document::Root() const { return Element(impl_->doc.document_element().in
 
 Element Document::CreateRoot(TextView name) {
   impl_->doc.reset();
+  impl_->buffer = std::string();
   error_.clear();
   return Element(impl_->doc.append_child(ToUtf8(name).c_str()).internal_object());
 }

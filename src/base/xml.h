@@ -19,6 +19,7 @@
 
 namespace pugi {
 struct xml_node_struct;
+struct xml_parse_result;
 }
 
 namespace vq::xml {
@@ -71,6 +72,8 @@ class Element {
   explicit operator bool() const { return node_ != nullptr; }
 
   Text Name() const;
+  // Whether the name is exactly `name` (UTF-8), without making a text of it.
+  bool NameIs(std::string_view name) const;
   // The text content: all character data inside the element, CDATA included, descendants
   // included, in document order; comments and processing instructions do not count. `<a>x</a>`
   // gives "x" and `<a>x<b>y</b></a>` gives "xy". White space is kept as written (" 1" stays
@@ -108,6 +111,8 @@ class Document {
   // in Error(), when the file cannot be read or is not well-formed XML with a root element.
   bool Load(const std::filesystem::path& path);
   bool Parse(std::string_view bytes);
+  // The same, keeping `bytes` and parsing them where they are: no copy of a large file.
+  bool ParseInPlace(std::string bytes);
   const std::string& Error() const { return error_; }
 
   // The document element; empty for an empty document.
@@ -123,6 +128,8 @@ class Document {
   bool Save(const std::filesystem::path& path) const;
 
  private:
+  bool Accept(const pugi::xml_parse_result& result);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;

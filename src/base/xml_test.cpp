@@ -40,10 +40,30 @@ TEST(XmlTest, ReadsEveryAcceptedEncoding) {
       {"UTF-16 BE with BOM", Utf16Bytes(source, true)},
   };
   for (const Case& c : cases) {
-    Document doc;
-    ASSERT_TRUE(doc.Parse(c.bytes)) << c.what << ": " << doc.Error();
-    EXPECT_EQ(doc.Root().Name(), u"Velquist") << c.what;
-    EXPECT_EQ(doc.Root().Child(u"presion").Child(u"Name").GetText(), U("Ärger € 日本")) << c.what;
+    Document copied, inPlace;
+    ASSERT_TRUE(copied.Parse(c.bytes)) << c.what << ": " << copied.Error();
+    ASSERT_TRUE(inPlace.ParseInPlace(c.bytes)) << c.what << ": " << inPlace.Error();
+    for (const Document* doc : {&copied, &inPlace}) {
+      EXPECT_EQ(doc->Root().Name(), u"Velquist") << c.what;
+      EXPECT_TRUE(doc->Root().NameIs("Velquist")) << c.what;
+      EXPECT_EQ(doc->Root().Child(u"presion").Child(u"Name").GetText(), U("Ärger € 日本")) << c.what;
+    }
+  }
+}
+
+// Parsing in place and parsing a copy agree, also on a document cut off right after a "<".
+TEST(XmlTest, InPlaceAndCopiedParsesAgreeOnACutOffDocument) {
+  for (const std::string& bytes : {std::string("<r><a>1</a><b>2<"), std::string("<r><a>1</a><b>2</b></r>"),
+                                  std::string("<r><a>1</a><")}) {
+    Document copied, inPlace;
+    const bool a = copied.Parse(bytes), b = inPlace.ParseInPlace(bytes);
+    EXPECT_EQ(a, b) << bytes;
+    if (a && b) {
+      int n = 0, m = 0;
+      for ([[maybe_unused]] const Element e : copied.Root().Children()) ++n;
+      for ([[maybe_unused]] const Element e : inPlace.Root().Children()) ++m;
+      EXPECT_EQ(n, m) << bytes;
+    }
   }
 }
 
@@ -142,6 +162,19 @@ TEST(XmlTest, SavedDocumentsAreByteStableAndReadBack) {
   EXPECT_EQ(entry.Child(u"Space").GetText(), u" ");
   ASSERT_TRUE(doc.Save(dir / "c.xml"));
   EXPECT_EQ(ReadFileBytes(dir / "a.xml"), ReadFileBytes(dir / "c.xml"));
+}
+
+// What the parser keeps in an element itself (its first text) is read, replaced and written
+// like any other text.
+TEST(XmlTest, ParsedTextIsChangedAndWrittenBack) {
+  Document doc;
+  ASSERT_TRUE(doc.ParseInPlace("<r><a>x<b>y</b>w</a><c>old</c><d>keep</d></r>"));
+  EXPECT_EQ(doc.Serialize(), "<r><a>x<b>y</b>w</a><c>old</c><d>keep</d></r>");
+  doc.Root().Child(u"a").SetText(u"z");
+  doc.Root().Child(u"c").SetText(u"");
+  EXPECT_EQ(doc.Root().Child(u"a").GetText(), u"z");
+  EXPECT_EQ(doc.Root().Child(u"c").GetText(), u"");
+  EXPECT_EQ(doc.Serialize(), "<r><a>z</a><c></c><d>keep</d></r>");
 }
 
 TEST(XmlTest, CharactersXmlForbidsAreWrittenAsReplacementCharacters) {

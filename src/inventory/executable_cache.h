@@ -25,13 +25,14 @@ class ExecutableCache {
   std::optional<int> Bitness(TextView path);
   const VersionFacts& Versions(TextView path);
 
- private:
   struct Facts {
     std::optional<int> bitness;
     VersionFacts versions;
   };
+  // Both at once, for a caller that needs the two.
   const Facts& Inspect(TextView path);
 
+ private:
   std::unordered_map<Text, bool> exists_;
   std::unordered_map<Text, Facts> files_;
 };

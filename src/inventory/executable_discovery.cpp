@@ -164,10 +164,11 @@ void CollectShortcuts(InventoryScan& scan) {
     if (IsHelpOrUninstall(f.name)) continue;
     const Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
     if (target.empty()) continue;
-    const auto bitness = scan.files.Bitness(target);
+    const ExecutableCache::Facts& facts = scan.files.Inspect(target);
+    const auto& bitness = facts.bitness;
     if (!bitness) continue;
     if (!targets.insert(ToLower(target)).second) continue;
-    const VersionFacts& v = scan.files.Versions(target);
+    const VersionFacts& v = facts.versions;
     ShortcutRecord r;
     r.fileName = f.name;
     r.shortcutPath = f.path;

@@ -1,12 +1,28 @@
 #include "inventory/version_info.h"
 
-#include <cstdio>
-
 #include "base/utf.h"
 #include "platform/byte_reader.h"
 #include "platform/platform.h"
 
 namespace vq {
+namespace {
+
+void AppendHex4(Text& out, std::uint16_t value) {
+  constexpr char16_t kDigits[] = u"0123456789abcdef";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+void AppendDecimal(Text& out, std::uint32_t value) {
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n) out.push_back(digits[--n]);
+}
+
+}  // namespace
 
 void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count) {
   for (std::size_t n = 0; n < count; ++n) out[n].clear();
@@ -16,12 +32,18 @@ void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, s
     std::uint16_t language = 0, codePage = 0;
     bytes::U16At(*translation, at, language);
     bytes::U16At(*translation, at + 2, codePage);
-    char key[32];
-    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", language, codePage);
-    const Text table = Utf8ToUtf16(key);
+    // "\StringFileInfo\llllcccc\" and the name, built in one buffer for every name.
+    Text query = u"\\StringFileInfo\\";
+    AppendHex4(query, language);
+    AppendHex4(query, codePage);
+    query.push_back(u'\\');
+    const std::size_t table = query.size();
     // Each pair that has the string replaces it: the last one wins.
-    for (std::size_t n = 0; n < count; ++n)
-      if (auto value = info.QueryText(table + Text(names[n]))) out[n] = std::move(*value);
+    for (std::size_t n = 0; n < count; ++n) {
+      query.resize(table);
+      query += names[n];
+      if (auto value = info.QueryText(query)) out[n] = std::move(*value);
+    }
   }
 }
 
@@ -36,10 +58,12 @@ Text NumericFileVersionOf(VersionResource& info) {
   std::uint32_t most = 0, least = 0;
   // dwFileVersionMS and dwFileVersionLS follow the signature and the structure version.
   if (!fixed || !bytes::U32At(*fixed, 8, most) || !bytes::U32At(*fixed, 12, least)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(most >> 16), static_cast<int>(most & 0xFFFF),
-                static_cast<int>(least >> 16), static_cast<int>(least & 0xFFFF));
-  return Utf8ToUtf16(text);
+  Text text;
+  for (const std::uint32_t part : {most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF}) {
+    if (!text.empty()) text.push_back(u'.');
+    AppendDecimal(text, part);
+  }
+  return text;
 }
 
 std::optional<int> BitnessOfBinaryType(std::optional<std::uint32_t> type) {

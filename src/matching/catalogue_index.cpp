@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/mutex.h"
 #include "matching/match_candidate.h"
 
 namespace vq {
@@ -193,6 +194,40 @@ std::size_t CatalogueIndex::FirstMatch(const MatchCandidate& candidate) const {
   StrippedLowerInto(n, strippedName);
   best = std::min(best, ContainmentMatch(strippedDisplay, strippedName, candidate.bitness));
   return best == kAbsent ? kNone : best;
+}
+
+namespace {
+
+// The index of one generation of CatalogueList.
+struct KeptIndex {
+  Mutex mutex;
+  std::uint64_t generation VQ_GUARDED_BY(mutex) = 0;
+  std::shared_ptr<const CatalogueIndex> index VQ_GUARDED_BY(mutex);
+};
+
+KeptIndex& Kept() {
+  static KeptIndex kept;
+  return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<CatalogueEntry>& catalogue,
+                                                         std::uint64_t generation) {
+  KeptIndex& kept = Kept();
+  MutexLock lock(kept.mutex);
+  if (!kept.index || kept.generation != generation) {
+    kept.index.reset();  // the old one goes before the new one is built
+    kept.index = std::make_shared<const CatalogueIndex>(catalogue);
+    kept.generation = generation;
+  }
+  return kept.index;
+}
+
+void IndexCatalogueList() {
+  CatalogueList().Read([](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) {
+    CatalogueListIndex(catalogue, generation);
+  });
 }
 
 }  // namespace vq

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -71,5 +72,13 @@ class CatalogueIndex {
   KeyTable exact_;              // MatchKey of sname
   KeyTable stripped_;           // StrippedMatchKey of sname
 };
+
+// The index of CatalogueList, kept until the list changes. The catalogue's reader builds it
+// right after it filled the list, so a check's matching only looks up; a list filled some
+// other way is indexed by its first match. Call with the list's lock held (SharedList::Read).
+std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<CatalogueEntry>& catalogue,
+                                                         std::uint64_t generation);
+// Indexes CatalogueList as it is now, and lets go of the index of what it held before.
+void IndexCatalogueList();
 
 }  // namespace vq

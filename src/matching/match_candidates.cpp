@@ -19,9 +19,9 @@ struct Match {
 template <typename FindFirst>
 void MatchWith(MatchingState& state, ServiceQueryContext& context, FindFirst&& findFirst) {
   std::vector<Match> matches;
-  CatalogueList().WithItems([&](const std::vector<CatalogueEntry>& catalogue) {
+  CatalogueList().Read([&](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) {
     if (catalogue.empty() || state.candidates.empty()) return;
-    auto find = findFirst(catalogue);
+    auto find = findFirst(catalogue, generation);
     for (std::size_t i = 0; i < state.candidates.size(); ++i) {
       const std::size_t pos = find(state.candidates[i]);
       if (pos != CatalogueIndex::kNone) matches.push_back({i, catalogue[pos]});
@@ -49,13 +49,13 @@ bool NameMatches(const MatchCandidate& candidate, const CatalogueEntry& entry) {
 }
 
 void MatchCandidates(MatchingState& state, ServiceQueryContext& context) {
-  MatchWith(state, context, [](const std::vector<CatalogueEntry>& catalogue) {
-    return [index = CatalogueIndex(catalogue)](const MatchCandidate& c) { return index.FirstMatch(c); };
+  MatchWith(state, context, [](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) {
+    return [index = CatalogueListIndex(catalogue, generation)](const MatchCandidate& c) { return index->FirstMatch(c); };
   });
 }
 
 void MatchCandidatesLiteral(MatchingState& state, ServiceQueryContext& context) {
-  MatchWith(state, context, [](const std::vector<CatalogueEntry>& catalogue) {
+  MatchWith(state, context, [](const std::vector<CatalogueEntry>& catalogue, std::uint64_t) {
     return [&catalogue](const MatchCandidate& c) {
       for (std::size_t pos = 0; pos < catalogue.size(); ++pos)
         if (NameMatches(c, catalogue[pos])) return pos;

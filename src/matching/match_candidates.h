@@ -17,8 +17,9 @@ bool NameMatches(const MatchCandidate& candidate, const CatalogueEntry& entry);
 
 // Processes each candidate with the first catalogue entry, in catalogue order, that it
 // NameMatches: appends to the context's SoftList and to ResultList, HideList and MatchedList.
-// The catalogue is indexed once per call, so a candidate's search does not grow with its
-// size. The search holds the catalogue's lock; the records are made after it is released.
+// The catalogue's index (CatalogueListIndex) is kept with the list, so a candidate's search
+// does not grow with its size. The search holds the catalogue's lock; the records are made
+// after it is released.
 void MatchCandidates(MatchingState& state, ServiceQueryContext& context);
 // The same by trying every entry for every candidate; the reference for the index.
 void MatchCandidatesLiteral(MatchingState& state, ServiceQueryContext& context);

@@ -127,6 +127,38 @@ TEST_P(MatchCandidatesTest, OffersAndHideEntriesFollowTheCandidates) {
 INSTANTIATE_TEST_SUITE_P(Builds, MatchCandidatesTest, ::testing::Values(&MatchCandidates, &MatchCandidatesLiteral),
                          [](const auto& info) { return info.index == 0 ? "Index" : "Literal"; });
 
+std::shared_ptr<const CatalogueIndex> KeptIndex() {
+  return CatalogueList().Read(
+      [](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) { return CatalogueListIndex(catalogue, generation); });
+}
+
+// The index is built once per catalogue and follows every change of the list.
+TEST_F(MatchingListsTest, TheKeptIndexFollowsTheCatalogueList) {
+  const auto srids = [](std::vector<MatchCandidate> candidates) {
+    MatchingState state;
+    state.candidates = std::move(candidates);
+    ServiceQueryContext context;
+    MatchCandidates(state, context);
+    std::vector<Text> out;
+    for (const auto& item : context.SoftList) out.push_back(item.srid);
+    return out;
+  };
+  CatalogueList().Assign({Entry(u"a", u"Foo", u"2.0")});
+  IndexCatalogueList();
+  const auto built = KeptIndex();
+  EXPECT_EQ(srids({Candidate(u"Foo", u"Foo", u"1.0")}), (std::vector<Text>{u"a"}));
+  EXPECT_EQ(KeptIndex(), built);  // matching used it as it was
+
+  CatalogueList().Assign({Entry(u"b", u"Foo", u"2.0")});
+  EXPECT_EQ(srids({Candidate(u"Foo", u"Foo", u"1.0")}), (std::vector<Text>{u"b"}));
+  CatalogueList().Modify([](CatalogueEntry& e) { e.sname = u"Bar"; });
+  EXPECT_EQ(srids({Candidate(u"Foo", u"Foo", u"1.0"), Candidate(u"Bar", u"Bar", u"1.0")}), (std::vector<Text>{u"b"}));
+  CatalogueList().Append(Entry(u"c", u"Foo", u"2.0"));
+  EXPECT_EQ(srids({Candidate(u"Foo", u"Foo", u"1.0")}), (std::vector<Text>{u"c"}));
+  CatalogueList().Clear();
+  EXPECT_TRUE(srids({Candidate(u"Foo", u"Foo", u"1.0")}).empty());
+}
+
 // Generated catalogues and candidates: names from a small alphabet with spaces, hyphens,
 // brackets, changes of case and shared prefixes, so that exact hits, containment hits and
 // ties by catalogue order all occur often.

@@ -129,15 +129,15 @@ bool FileExists(const std::filesystem::path& path) {
 }  // namespace
 
 RuleSet::RuleSet(std::vector<RuleSection> sections) : sections_(std::move(sections)) {
-  lowerNames_.reserve(sections_.size());
-  for (const RuleSection& r : sections_) lowerNames_.push_back(ToLower(r.sectionName));
+  std::vector<Text> lowerNames;
+  lowerNames.reserve(sections_.size());
+  for (const RuleSection& r : sections_) lowerNames.push_back(ToLower(r.sectionName));
+  names_ = OccurrenceIndex(std::move(lowerNames));
 }
 
 const RuleSection* RuleSet::FirstOccurringIn(TextView lowerText) const {
-  const edit::PairFilter filter(lowerText);
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (filter.MayOccur(lowerNames_[i]) && lowerText.find(lowerNames_[i]) != TextView::npos) return &sections_[i];
-  return nullptr;
+  const std::size_t first = names_.FirstIn(lowerText);
+  return first == OccurrenceIndex::kNone ? nullptr : &sections_[first];
 }
 
 void ApplyRenameLists(const std::vector<Text>& from, const std::vector<Text>& to, Text& text) {

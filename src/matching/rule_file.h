@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "matching/find_rule_index.h"
 
 namespace vq {
 
@@ -38,7 +39,7 @@ struct RuleSection {
   Text reserveExe;
 };
 
-// The rules in file order, with their lower-cased section names for the lookup.
+// The rules in file order, with an index of their lower-cased section names for the lookup.
 class RuleSet {
  public:
   RuleSet() = default;
@@ -51,7 +52,7 @@ class RuleSet {
 
  private:
   std::vector<RuleSection> sections_;
-  std::vector<Text> lowerNames_;
+  OccurrenceIndex names_;  // the lower-cased section names
 };
 
 // The rename keys ("formatNameRenameFrom"/"To", "formatVersionReviseFrom"/"To"): when both lists

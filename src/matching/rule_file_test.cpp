@@ -8,10 +8,12 @@
 #include <random>
 
 #include <fstream>
+#include <random>
 
 #include "base/files.h"
 #include "base/utf.h"
 #include "matching/find_rule.h"
+#include "matching/find_rule_index.h"
 #include "matching/ini_file.h"
 #include "platform/codepage.h"
 #include "platform/fake/fake_platform.h"
@@ -115,6 +117,30 @@ TEST(FindRuleTest, TakesTheFirstSectionWhoseNameOccursInTheTexts) {
   EXPECT_EQ(find("my-selfinfo-tool"), u"-SelfInfo-");
   EXPECT_EQ(find("\xC3\xA9" "diteur"), U("\xC3\x89" "diteur"));
   EXPECT_EQ(FindRule(RuleSet(), u"Foo", u"", u"", u""), nullptr);
+}
+
+// The index finds what trying every word in list order finds: words of every length (empty
+// and one character included), repeated, sharing starts, not ASCII.
+TEST(FindRuleTest, TheNameIndexAgreesWithTryingEveryName) {
+  std::mt19937 rng(19);
+  const char16_t alphabet[] = {u'a', u'b', u' ', u'-', u'\u00e9', u'\u65e5'};
+  auto word = [&](std::size_t longest) {
+    Text w;
+    for (std::size_t n = rng() % (longest + 1); n > 0; --n) w += alphabet[rng() % std::size(alphabet)];
+    return w;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Text> names;
+    for (int k = static_cast<int>(rng() % 12); k > 0; --k) names.push_back(word(round % 50 == 0 ? 0 : 4));
+    const OccurrenceIndex index(names);
+    for (int t = 0; t < 20; ++t) {
+      const Text text = word(12);
+      std::size_t expected = OccurrenceIndex::kNone;
+      for (std::size_t k = 0; k < names.size() && expected == OccurrenceIndex::kNone; ++k)
+        if (text.find(names[k]) != Text::npos) expected = k;
+      ASSERT_EQ(index.FirstIn(text), expected) << Utf16ToUtf8(text);
+    }
+  }
 }
 
 TEST(FindRuleTest, TheCurrentSetStaysAliveWithTheFoundRule) {

@@ -18,14 +18,18 @@ bool Boundary() {
 // The process-wide outcome of the previous check, put back when a check is cancelled.
 class PreviousOutcome {
  public:
+  // Takes the lists out (stage 1 empties them anyway), so no second copy of the catalogue is kept.
   PreviousOutcome()
-      : catalogue_(CatalogueList().Snapshot()),
-        results_(ResultList().Snapshot()),
-        hidden_(HideList().Snapshot()),
-        matched_(MatchedList().Snapshot()),
+      : catalogue_(CatalogueList().Take()),
+        results_(ResultList().Take()),
+        hidden_(HideList().Take()),
+        matched_(MatchedList().Take()),
         summary_(Summary().Get()) {}
+  // The catalogue stage replaces the list whole; from then on a cancel keeps the new one (it is
+  // what the file holds), and the old one is not kept beside it.
+  void ForgetCatalogue() { catalogue_ = {}; restoreCatalogue_ = false; }
   CheckRunEnd Restore() {
-    CatalogueList().Assign(std::move(catalogue_));
+    if (restoreCatalogue_) CatalogueList().Assign(std::move(catalogue_));
     ResultList().Assign(std::move(results_));
     HideList().Assign(std::move(hidden_));
     MatchedList().Assign(std::move(matched_));
@@ -35,6 +39,7 @@ class PreviousOutcome {
 
  private:
   std::vector<CatalogueEntry> catalogue_;
+  bool restoreCatalogue_ = true;
   std::vector<UpdateResult> results_;
   std::vector<HiddenVersionEntry> hidden_;
   std::vector<MatchedProgram> matched_;
@@ -130,6 +135,7 @@ CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions
   } catch (...) {
   }
   if (!Boundary()) return previous.Restore();
+  previous.ForgetCatalogue();
   stages->RefreshCatalogue();                    // 10
   if (!Boundary()) return previous.Restore();
   if (CatalogueList().Empty()) {                 // 11

@@ -1,17 +1,19 @@
 #include "platform/byte_reader.h"
 
+
 namespace vq::bytes {
 
 Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, std::uint64_t* end) {
-  Text text;
-  std::uint64_t pos = offset;
-  std::uint16_t unit = 0;
-  while (text.size() < maxUnits && U16At(data, pos, unit)) {
-    pos += 2;
-    if (unit == 0) break;
-    text.push_back(static_cast<char16_t>(unit));
-  }
-  if (end) *end = pos;
+  // The whole units that are there, up to the cap; the text runs to the first NUL among them.
+  const std::uint64_t avail = offset <= data.size() ? (data.size() - offset) / 2 : 0;
+  const std::uint64_t limit = avail < maxUnits ? avail : maxUnits;
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + (offset <= data.size() ? offset : 0);
+  std::uint64_t units = 0;
+  while (units < limit && (p[2 * units] | p[2 * units + 1]) != 0) ++units;
+  Text text(static_cast<std::size_t>(units), u'\0');
+  for (std::uint64_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  // Past the NUL when it was read, else past the last unit read.
+  if (end) *end = offset + 2 * units + (units < limit ? 2 : 0);
   return text;
 }
 
@@ -26,12 +28,12 @@ char16_t FromWindows1252(unsigned char c) {
 }
 
 Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes) {
-  Text text;
-  for (std::uint64_t pos = offset; pos < data.size() && text.size() < maxBytes; ++pos) {
-    const auto c = static_cast<unsigned char>(data[pos]);
-    if (c == 0) break;
-    text.push_back(FromWindows1252(c));
-  }
+  if (offset >= data.size()) return {};
+  std::string_view bytes = data.substr(static_cast<std::size_t>(offset));
+  if (bytes.size() > maxBytes) bytes = bytes.substr(0, static_cast<std::size_t>(maxBytes));
+  bytes = bytes.substr(0, bytes.find('\0'));
+  Text text(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = FromWindows1252(static_cast<unsigned char>(bytes[i]));
   return text;
 }
 

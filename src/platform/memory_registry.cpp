@@ -3,11 +3,36 @@
 #include <vector>
 
 namespace vq {
+namespace {
+
+// `text` lower-cased into `buffer`, which is reused from call to call.
+TextView Fold(TextView text, Text& buffer) {
+  buffer.assign(text);
+  for (char16_t& c : buffer) c = ToLowerChar(c);
+  return buffer;
+}
+
+// The number of names in a key path: empty parts between backslashes do not count.
+std::size_t KeyDepth(TextView path) {
+  std::size_t depth = 0;
+  bool inName = false;
+  for (char16_t c : path) {
+    if (c == u'\\') {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
+
+}  // namespace
 
 struct MemoryRegistry::Node {
   Text name;  // as first written
-  std::map<Text, std::unique_ptr<Node>> children;         // by lower-cased name
-  std::map<Text, std::pair<Text, RegValue>> values;       // lower-cased name -> (name, value)
+  std::map<Text, std::unique_ptr<Node>, std::less<>> children;    // by lower-cased name
+  std::map<Text, std::pair<Text, RegValue>, std::less<>> values;  // lower-cased name -> (name, value)
   std::uint64_t generation = 0;                           // changes whenever `children` does
 
   // Deep trees are taken apart in a loop: a destructor that recursed would overflow the stack.
@@ -23,6 +48,20 @@ struct MemoryRegistry::Node {
     }
   }
 };
+
+namespace {
+
+void SetIn(MemoryRegistry::Node& node, TextView folded, TextView name, std::uint32_t type, const std::string& data) {
+  auto it = node.values.lower_bound(folded);
+  if (it == node.values.end() || it->first != folded) {
+    node.values.emplace_hint(it, Text(folded), std::pair<Text, RegValue>{Text(name), RegValue{type, data}});
+  } else {
+    it->second.first.assign(name);
+    it->second.second = RegValue{type, data};
+  }
+}
+
+}  // namespace
 
 class MemoryRegistry::Key final : public RegistryKey {
  public:
@@ -48,7 +87,8 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) override {
     std::lock_guard lock(owner_.mutex_);
-    auto it = node_.values.find(ToLower(name));
+    Text folded;
+    auto it = node_.values.find(Fold(name, folded));
     if (it == node_.values.end()) return reg::kFileNotFound;
     if (it->second.second.data.size() > bufferBytes) return reg::kMoreData;
     out = it->second.second;
@@ -57,7 +97,8 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
     std::lock_guard lock(owner_.mutex_);
-    node_.values[ToLower(name)] = {Text(name), RegValue{type, data}};
+    Text folded;
+    SetIn(node_, Fold(name, folded), name, type, data);
     return reg::kSuccess;
   }
 
@@ -69,7 +110,7 @@ class MemoryRegistry::Key final : public RegistryKey {
  private:
   MemoryRegistry& owner_;
   Node& node_;
-  std::map<Text, std::unique_ptr<Node>>::iterator cursor_;
+  std::map<Text, std::unique_ptr<Node>, std::less<>>::iterator cursor_;
   std::uint32_t cursorIndex_ = 0;
   std::uint64_t cursorGeneration_ = 0;
   bool cursorValid_ = false;
@@ -79,27 +120,35 @@ MemoryRegistry::MemoryRegistry(bool win64) : win64_(win64) {}
 MemoryRegistry::~MemoryRegistry() = default;
 
 Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access) const {
-  Text p(path);
-  while (!p.empty() && p.front() == u'\\') p.erase(0, 1);
-  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return p;
-  // The 32-bit view of HKLM\Software lives below Software\Wow6432Node.
-  auto parts = SplitKeyPath(p);
-  if (parts.empty() || !EqualsNoCase(parts[0], u"Software")) return p;
-  if (parts.size() > 1 && EqualsNoCase(parts[1], u"Wow6432Node")) return p;
-  Text out = parts[0] + u"\\Wow6432Node";
-  for (std::size_t i = 1; i < parts.size(); ++i) out += u"\\" + parts[i];
+  while (!path.empty() && path.front() == u'\\') path.remove_prefix(1);
+  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return Text(path);
+  // The 32-bit view of HKLM\Software lives below Software\Wow6432Node. Empty names between
+  // backslashes are skipped here as Find skips them.
+  auto next = [&](std::size_t& at) {
+    while (at < path.size() && path[at] == u'\\') ++at;
+    const std::size_t start = at;
+    while (at < path.size() && path[at] != u'\\') ++at;
+    return path.substr(start, at - start);
+  };
+  std::size_t at = 0;
+  if (!EqualsNoCase(next(at), u"Software")) return Text(path);
+  const std::size_t afterFirst = at;
+  if (EqualsNoCase(next(at), u"Wow6432Node")) return Text(path);
+  Text out(path.substr(0, afterFirst));
+  out += u"\\Wow6432Node";
+  out += path.substr(afterFirst);
   return out;
 }
 
-MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool create) {
-  auto& top = roots_[root];
-  if (!top) top = std::make_unique<Node>();
-  Node* node = top.get();
-  const auto parts = SplitKeyPath(realPath);
-  if (parts.size() > kMaxKeyDepth) return nullptr;
-  for (const auto& part : parts) {
-    const Text folded = ToLower(part);
-    auto it = node->children.find(folded);
+MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool create, Text& folded) {
+  Node* node = &from;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(u'\\', start);
+    if (end == TextView::npos) end = path.size();
+    const TextView part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    auto it = node->children.find(Fold(part, folded));
     if (it == node->children.end()) {
       if (!create) return nullptr;
       auto child = std::make_unique<Node>();
@@ -110,6 +159,27 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool
     node = it->second.get();
   }
   return node;
+}
+
+MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool create) {
+  auto& top = roots_[root];
+  if (!top) top = std::make_unique<Node>();
+  if (KeyDepth(realPath) > kMaxKeyDepth) return nullptr;
+  // Keys are mostly asked in runs below one parent (a registry file's keys, a walk over
+  // subkeys): the last parent found is kept, and a key below it is one step from there.
+  const std::size_t slash = realPath.rfind(u'\\');
+  const TextView parentPath = slash == TextView::npos ? TextView() : realPath.substr(0, slash);
+  const TextView last = slash == TextView::npos ? realPath : realPath.substr(slash + 1);
+  Text folded;  // one buffer for every name
+  Node* parent = lastParent_;
+  if (!parent || lastRoot_ != root || parentPath != lastParentPath_) {
+    parent = Walk(*top, parentPath, create, folded);
+    if (!parent) return nullptr;
+    lastParent_ = parent;
+    lastRoot_ = root;
+    lastParentPath_.assign(parentPath);
+  }
+  return Walk(*parent, last, create, folded);
 }
 
 std::unique_ptr<RegistryKey> MemoryRegistry::OpenKey(RegRoot root, TextView path, std::uint32_t access,
@@ -138,6 +208,7 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent += (i ? u"\\" : u"") + parts[i];
   Node* node = Find(root, parent, false);
   if (!node) return reg::kFileNotFound;
+  lastParent_ = nullptr;  // it may be the deleted key or below it
   if (!node->children.erase(ToLower(parts.back()))) return reg::kFileNotFound;
   ++node->generation;
   return reg::kSuccess;
@@ -145,7 +216,8 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
 
 void MemoryRegistry::Put(RegRoot root, TextView path, TextView name, std::uint32_t type, const std::string& data) {
   std::lock_guard lock(mutex_);
-  if (Node* node = Find(root, path, true)) node->values[ToLower(name)] = {Text(name), RegValue{type, data}};
+  Text folded;
+  if (Node* node = Find(root, path, true)) SetIn(*node, Fold(name, folded), name, type, data);
 }
 
 void MemoryRegistry::PutText(RegRoot root, TextView path, TextView name, TextView text) {

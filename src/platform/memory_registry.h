@@ -40,11 +40,16 @@ class MemoryRegistry final : public Registry {
  private:
   class Key;
   Node* Find(RegRoot root, TextView realPath, bool create);
+  static Node* Walk(Node& from, TextView path, bool create, Text& folded);
   Text RealPath(RegRoot root, TextView path, std::uint32_t access) const;
 
   bool win64_;
   std::mutex mutex_;
   std::map<RegRoot, std::unique_ptr<Node>> roots_;
+  // The parent of the last key found, by its real path as asked; cleared when a key goes.
+  Node* lastParent_ = nullptr;
+  RegRoot lastRoot_{};
+  Text lastParentPath_;
 };
 
 }  // namespace vq

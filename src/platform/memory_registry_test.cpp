@@ -82,6 +82,27 @@ TEST(MemoryRegistry, CreateSetDeleteAndMissingKeys) {
   EXPECT_TRUE(r.OpenKey(RegRoot::CurrentUser, u"A", reg::kRead) != nullptr);
 }
 
+// Keys are found from the parent of the key asked before; that parent must never outlive a
+// deletion, nor stand in for another root or a differently written path.
+TEST(MemoryRegistry, KeysBelowTheLastParentAfterDeletionsAndAcrossRoots) {
+  MemoryRegistry r;
+  r.PutKey(RegRoot::CurrentUser, u"A\\B\\C");
+  r.PutKey(RegRoot::CurrentUser, u"A\\B\\D");
+  EXPECT_EQ(r.DeleteKey(RegRoot::CurrentUser, u"A\\B", 0), reg::kSuccess);
+  EXPECT_EQ(r.OpenKey(RegRoot::CurrentUser, u"A\\B\\C", reg::kRead), nullptr);
+  r.PutText(RegRoot::CurrentUser, u"A\\B\\E", u"V", u"e");
+  auto b = r.OpenKey(RegRoot::CurrentUser, u"a\\b", reg::kRead);
+  ASSERT_TRUE(b);
+  Text name;
+  EXPECT_EQ(b->EnumSubkey(0, 255, name), reg::kSuccess);
+  EXPECT_EQ(name, u"E");
+  EXPECT_EQ(b->EnumSubkey(1, 255, name), reg::kNoMoreItems);
+
+  EXPECT_EQ(r.OpenKey(RegRoot::LocalMachine, u"A\\B\\E", reg::kRead), nullptr);
+  EXPECT_TRUE(r.OpenKey(RegRoot::CurrentUser, u"A\\\\B\\\\E\\", reg::kRead) != nullptr);
+  EXPECT_EQ(r.OpenKey(RegRoot::CurrentUser, u"A\\X\\E", reg::kRead), nullptr);
+}
+
 TEST(MemoryRegistry, EnumerationFollowsChangesBetweenCalls) {
   MemoryRegistry r;
   for (const char16_t* name : {u"b", u"d", u"f"}) r.PutKey(RegRoot::CurrentUser, Text(u"K\\") + name);

@@ -29,7 +29,8 @@ Text TextAt(std::string_view block, std::uint32_t offset, bool unicode) {
 Text JoinSuffix(Text base, const Text& suffix) {
   if (suffix.empty()) return base;
   if (!base.empty() && base.back() != u'\\') base.push_back(u'\\');
-  return base + suffix;
+  base += suffix;
+  return base;
 }
 
 Text TargetFromLinkInfo(std::string_view info) {
@@ -126,7 +127,7 @@ Text TargetFromIdList(std::string_view list) {
       if ((type & 0x70) != 0x30) return {};
       const Text name = ItemName(item);
       if (name.empty()) return {};
-      path = JoinSuffix(path, name);
+      path = JoinSuffix(std::move(path), name);
     }
     at += size;
     ++index;

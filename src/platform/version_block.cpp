@@ -66,23 +66,36 @@ bool FindChild(std::string_view block, const Node& parent, TextView key, Node& c
 
 }  // namespace
 
-std::optional<std::string_view> QueryVersionValue(std::string_view block, TextView subBlock) {
-  Node node;
-  if (!ParseNode(block, 0, block.size(), node)) return std::nullopt;
+namespace {
+
+// From `node` down the backslash-separated keys of `path`; empty keys are skipped.
+bool Walk(std::string_view block, TextView path, Node& node) {
   std::size_t pos = 0;
-  while (pos < subBlock.size()) {
-    if (subBlock[pos] == u'\\') {
+  while (pos < path.size()) {
+    if (path[pos] == u'\\') {
       ++pos;
       continue;
     }
-    std::size_t next = subBlock.find(u'\\', pos);
-    if (next == TextView::npos) next = subBlock.size();
+    std::size_t next = path.find(u'\\', pos);
+    if (next == TextView::npos) next = path.size();
     Node child;
-    if (!FindChild(block, node, subBlock.substr(pos, next - pos), child)) return std::nullopt;
+    if (!FindChild(block, node, path.substr(pos, next - pos), child)) return false;
     node = child;
     pos = next;
   }
+  return true;
+}
+
+std::string_view ValueOf(std::string_view block, const Node& node) {
   return block.substr(static_cast<std::size_t>(node.valueStart), static_cast<std::size_t>(node.valueBytes));
+}
+
+}  // namespace
+
+std::optional<std::string_view> QueryVersionValue(std::string_view block, TextView subBlock) {
+  Node node;
+  if (!ParseNode(block, 0, block.size(), node) || !Walk(block, subBlock, node)) return std::nullopt;
+  return ValueOf(block, node);
 }
 
 std::optional<Text> QueryVersionText(std::string_view block, TextView subBlock) {
@@ -97,14 +110,38 @@ class BlockVersionResource final : public VersionResource {
  public:
   explicit BlockVersionResource(std::string block) : block_(std::move(block)) {}
   std::optional<std::string> QueryBinary(TextView subBlock) override {
-    const auto value = QueryVersionValue(block_, subBlock);
+    const auto value = Query(subBlock);
     if (!value) return std::nullopt;
     return std::string(*value);
   }
-  std::optional<Text> QueryText(TextView subBlock) override { return QueryVersionText(block_, subBlock); }
+  std::optional<Text> QueryText(TextView subBlock) override {
+    const auto value = Query(subBlock);
+    if (!value) return std::nullopt;
+    return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
+  }
 
  private:
+  // The strings of one table are asked one after another: the table's node is kept, so each
+  // further string costs a walk over the table only.
+  std::optional<std::string_view> Query(TextView subBlock) {
+    const std::size_t slash = subBlock.rfind(u'\\');
+    if (slash == TextView::npos || slash + 1 == subBlock.size()) return QueryVersionValue(block_, subBlock);
+    const TextView parent = subBlock.substr(0, slash);
+    if (!parentKnown_ || parent != parentPath_) {
+      parentKnown_ = false;
+      parentPath_.assign(parent);
+      parentFound_ = ParseNode(block_, 0, block_.size(), parent_) && Walk(block_, parent, parent_);
+      parentKnown_ = true;
+    }
+    Node node = parent_;
+    if (!parentFound_ || !Walk(block_, subBlock.substr(slash + 1), node)) return std::nullopt;
+    return ValueOf(block_, node);
+  }
+
   std::string block_;
+  Text parentPath_;
+  Node parent_;
+  bool parentKnown_ = false, parentFound_ = false;
 };
 
 }  // namespace

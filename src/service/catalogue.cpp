@@ -8,6 +8,7 @@
 #include "base/url.h"
 #include "base/utf.h"
 #include "base/xml.h"
+#include "matching/catalogue_index.h"
 #include "outside/setting_store.h"
 #include "pipeline/check_problems.h"
 #include "pipeline/update_records.h"
@@ -106,6 +107,26 @@ int PlatformOf(const Text& text) {
   return 2;
 }
 
+// One entry per element child of the root, in document order. The list is sized first: a
+// catalogue is large, and a growing list would hold two copies of itself at each step.
+std::vector<CatalogueEntry> ReadPrograms(const xml::Element& root) {
+  std::size_t count = 0;
+  for (auto it = root.Children().begin(); it != root.Children().end(); ++it) ++count;
+  std::vector<CatalogueEntry> entries;
+  entries.reserve(count);
+  for (const xml::Element program : root.Children()) {
+    CatalogueEntry& entry = entries.emplace_back();
+    for (const xml::Element field : program.Children()) {
+      if (field.NameIs("srid")) entry.srid = field.GetText();
+      else if (field.NameIs("sname")) entry.sname = field.GetText();
+      else if (field.NameIs("shsv")) entry.shsv = field.GetText();
+      else if (field.NameIs("shbv")) entry.shbv = field.GetText();
+      else if (field.NameIs("platform")) entry.platform = PlatformOf(field.GetText());
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 Text FetchCatalogueUrl(const Text& address, const Text& mode) {
@@ -146,29 +167,22 @@ void WriteCatalogueVersion(std::uint32_t version) {
 
 void LoadCatalogue() {
   CatalogueList().Clear();
+  IndexCatalogueList();  // lets go of the old index before the file is read
   const fs::path file = CatalogueFile();
   if (file.empty()) return;
   FileRead read = ReadWholeFile(file, kDataFileReadLimit);
   if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
-  xml::Document doc;
-  if (!doc.Parse(read.bytes)) {
-    RemoveFile(file);  // the next check downloads it again
-    return;
-  }
   std::vector<CatalogueEntry> entries;
-  for (const xml::Element program : doc.Root().Children()) {
-    CatalogueEntry entry;
-    for (const xml::Element field : program.Children()) {
-      const Text name = field.Name();
-      if (name == u"srid") entry.srid = field.GetText();
-      else if (name == u"sname") entry.sname = field.GetText();
-      else if (name == u"shsv") entry.shsv = field.GetText();
-      else if (name == u"shbv") entry.shbv = field.GetText();
-      else if (name == u"platform") entry.platform = PlatformOf(field.GetText());
+  {
+    xml::Document doc;
+    if (!doc.ParseInPlace(std::move(read.bytes))) {
+      RemoveFile(file);  // the next check downloads it again
+      return;
     }
-    entries.push_back(std::move(entry));
-  }
+    entries = ReadPrograms(doc.Root());
+  }  // the document goes before the index comes
   CatalogueList().Assign(std::move(entries));
+  IndexCatalogueList();
 }
 
 void RefreshCatalogue() {

@@ -63,11 +63,11 @@ void BM_NormalizeProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalizeProgram);
 
-// The same with a rule file of a few hundred sections: FindRule for every program, and the
-// rule keys of the one that applies.
+// The same with a rule file of 2 000 sections: FindRule for every program, and the rule keys
+// of the one that applies. Goal: at least 400 000 programs per second on one core.
 void BM_FindRuleAndNormalize(benchmark::State& state) {
   std::string ini = "[-SelfInfo-]\nver=1\n";
-  for (int k = 0; k < 300; ++k)
+  for (int k = 0; k < 2000; ++k)
     ini += "[Product" + std::to_string(k) + "]\nalias=Product" + std::to_string(k) +
            "|\nspecialDelWith= Suite\nspecialKeep=Demo\n";
   ini += "[adobe]\nspecialDelWith= - \n[7-zip]\nname=7-Zip\nalias=7-Zip\n";

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "base/text.h"
@@ -116,9 +117,23 @@ bool ParseFault(const std::string& text, Fault& fault) {
 }
 
 unsigned CatalogueVersionOf(const fs::path& catalogue) {
+  // Every announcement asks; a large catalogue is parsed again only when the file changed.
+  static std::mutex mutex;
+  static fs::path path;
+  static std::uintmax_t size = 0;
+  static fs::file_time_type written;
+  static unsigned version = 0;
+  std::error_code ec;
+  const std::uintmax_t nowSize = fs::file_size(catalogue, ec);
+  const fs::file_time_type nowWritten = ec ? fs::file_time_type() : fs::last_write_time(catalogue, ec);
+  std::lock_guard lock(mutex);
+  if (!ec && catalogue == path && nowSize == size && nowWritten == written) return version;
   pugi::xml_document doc;
-  if (!doc.load_file(catalogue.c_str())) return 0;
-  return doc.document_element().attribute("version").as_uint(0);
+  version = doc.load_file(catalogue.c_str()) ? doc.document_element().attribute("version").as_uint(0) : 0;
+  path = ec ? fs::path() : catalogue;
+  size = nowSize;
+  written = nowWritten;
+  return version;
 }
 
 unsigned RuleVersionOf(const fs::path& rules) {

@@ -39,13 +39,13 @@ std::optional<std::uint32_t> RegDword(MemoryRegistry& registry, RegRoot root, Te
 }
 
 void AppendUtf8(std::string& out, TextView text) {
-  bool ascii = true;
-  for (char16_t c : text) ascii = ascii && c < 0x80;
-  if (!ascii) {
-    out += Utf16ToUtf8(text);
-    return;
-  }
-  for (char16_t c : text) out.push_back(static_cast<char>(c));
+  // ASCII as it comes; from the first other character on, the full conversion.
+  std::size_t i = 0;
+  while (i < text.size() && text[i] < 0x80) ++i;
+  std::size_t at = out.size();
+  out.resize(at + i);
+  for (std::size_t k = 0; k < i; ++k) out[at++] = static_cast<char>(text[k]);
+  if (i < text.size()) out += Utf16ToUtf8(text.substr(i));
 }
 
 }  // namespace
@@ -76,22 +76,26 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     bool ok = false;
     FolderId id;
     std::vector<Listed> entries;
-    // Made on the first lookup by name: most folders of a search are only listed.
+    // Made on the first lookup by name: most folders of a search are only listed, and most
+    // lookups find the name as written.
     mutable std::unordered_map<std::string, std::size_t> exact;
     mutable std::unordered_map<Text, std::size_t> folded;
-    mutable bool indexed = false;
-    void Index() const {
-      if (indexed) return;
-      indexed = true;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        exact.emplace(entries[i].name, i);
-        folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
-      }
-    }
+    mutable bool indexed = false, foldedIndexed = false;
     const Listed* Find(TextView part) const {
-      Index();
-      auto it = exact.find(Utf16ToUtf8(part));
+      if (!indexed) {
+        indexed = true;
+        exact.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(entries[i].name, i);
+      }
+      std::string name;
+      AppendUtf8(name, part);
+      auto it = exact.find(name);
       if (it != exact.end()) return &entries[it->second];
+      if (!foldedIndexed) {
+        foldedIndexed = true;
+        folded.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
+      }
       auto f = folded.find(ToLower(part));
       return f == folded.end() ? nullptr : &entries[f->second];
     }
@@ -106,6 +110,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<char16_t, std::string> drives_;
   std::unordered_map<std::string, std::string> realDrives_;
   std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
+  std::unordered_map<Text, std::string> resolved_;     // Windows paths found in the listings
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
@@ -154,7 +159,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // The drive's folder and the path's parts below it, "." and ".." resolved as Windows does.
-  bool Split(TextView path, std::string& drive, std::vector<Text>& parts) {
+  // The parts are views into `path`.
+  bool Split(TextView path, std::string& drive, std::vector<TextView>& parts) {
     if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return false;
     const char16_t letter = ToLowerChar(path[0]);
     auto [known, added] = drives_.try_emplace(letter);
@@ -163,13 +169,13 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     if (drive.empty()) return false;
     std::size_t start = 2;
     while (start <= path.size()) {
-      std::size_t end = path.find_first_of(u"\\/", start);
-      if (end == npos) end = path.size();
+      std::size_t end = start;
+      while (end < path.size() && path[end] != u'\\' && path[end] != u'/') ++end;
       const TextView part = path.substr(start, end - start);
       if (part == u"..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != u".") {
-        parts.emplace_back(part);
+        parts.push_back(part);
       }
       start = end + 1;
     }
@@ -180,7 +186,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
-    std::vector<Text> parts;
+    std::vector<TextView> parts;
+    parts.reserve(16);
     if (!Split(path, native, parts)) return {};
     auto [real, added] = realDrives_.try_emplace(native);
     if (added) {
@@ -189,7 +196,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       if (ec) real->second = native;
     }
     native = real->second;
-    for (const Text& part : parts) {
+    for (const TextView part : parts) {
       native.push_back('/');
       AppendUtf8(native, part);
     }
@@ -198,22 +205,45 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // The native path of a Windows path through the folder listings, and whether its last part
   // was found there.
-  fs::path Resolve(TextView path, bool* found = nullptr) {
+  std::string Resolve(TextView path, bool* found = nullptr) {
     if (found) *found = false;
     std::string native;
-    std::vector<Text> parts;
-    if (!Split(path, native, parts)) return {};
     bool present = true;
-    for (const Text& part : parts) {
-      const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+    // A folder's entries are resolved one after another: from the folder's own resolution,
+    // a plain last name is one more step.
+    const std::size_t sep = path.find_last_of(u"\\/");
+    const TextView last = sep == TextView::npos ? TextView() : path.substr(sep + 1);
+    auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(Text(path.substr(0, sep)));
+    if (parent != resolved_.end()) {
+      native = parent->second;
+      const Listed* entry = Listing(native).Find(last);
       present = entry != nullptr;
-      native += "/" + (entry ? entry->name : Utf16ToUtf8(part));
+      native.push_back('/');
+      if (entry)
+        native += entry->name;
+      else
+        AppendUtf8(native, last);
+    } else {
+      std::vector<TextView> parts;
+      parts.reserve(16);
+      if (!Split(path, native, parts)) return {};
+      for (const TextView part : parts) {
+        const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+        present = entry != nullptr;
+        native.push_back('/');
+        if (entry)
+          native += entry->name;
+        else
+          AppendUtf8(native, part);
+      }
     }
+    if (present) resolved_.try_emplace(Text(path), native);
     if (found) *found = present;
     return native;
   }
 
-  fs::path NativePath(TextView path) { return Resolve(path); }
+  // As a string: a path object would split itself into parts for nothing.
+  std::string NativePath(TextView path) { return Resolve(path); }
 
   const std::string& RealRoot(const std::string& native) {
     auto [it, added] = realRoots_.try_emplace(native);
@@ -289,7 +319,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   bool ListFolder(TextView folder, std::vector<FolderEntry>& entries) override {
-    const NativeFolder& listed = Listing(NativePath(folder).string());
+    const NativeFolder& listed = Listing(NativePath(folder));
     if (!listed.ok) return false;
     entries.clear();
     for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
@@ -298,7 +328,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
     listing = {};
-    const std::string native = NativePath(folder).string();
+    const std::string native = NativePath(folder);
     const NativeFolder& listed = Listing(native);
     if (!listed.ok) return false;
     listing.id = listed.id;
@@ -307,7 +337,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       return true;
     }
     auto [known, added] = searchTrees_.try_emplace(Text(root));
-    if (added) known->second = RealRoot(NativePath(root).string());
+    if (added) known->second = RealRoot(NativePath(root));
     const std::string& tree = known->second;
     for (const Listed& e : listed.entries) {
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
@@ -323,7 +353,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
   std::string Find(TextView path) override {
     bool found = false;
-    std::string native = Resolve(path, &found).string();
+    std::string native = Resolve(path, &found);
     return found ? native : std::string();
   }
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }

@@ -38,10 +38,19 @@ class Lines {
 // Decodes an escaped text from s[pos] up to the unescaped `end` character; pos moves past it.
 // False when the end character never comes.
 bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
-  std::string raw;  // UTF-8 bytes between escapes
+  // Bytes of a UTF-8 sequence wait in `raw` until an escape, an ASCII character or the end
+  // completes them; ASCII never joins a sequence, so it goes straight out.
+  std::string raw;
+  if (pos < s.size()) out.reserve(out.size() + (s.size() - pos));
   auto flush = [&] {
+    if (raw.empty()) return;
     out += Utf8ToUtf16(raw);
     raw.clear();
+  };
+  auto put = [&](char c) {
+    if (static_cast<unsigned char>(c) >= 0x80) return raw.push_back(c);
+    flush();
+    out.push_back(static_cast<char16_t>(c));
   };
   while (pos < s.size()) {
     const char c = s[pos++];
@@ -50,7 +59,7 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
       return true;
     }
     if (c != '\\') {
-      raw.push_back(c);
+      put(c);
       continue;
     }
     if (pos >= s.size()) break;
@@ -77,7 +86,7 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
           while (digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++digits;
           unit = static_cast<char16_t>(value);
         } else {
-          raw.push_back(e);
+          put(e);
           continue;
         }
     }
