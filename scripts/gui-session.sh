@@ -2,7 +2,8 @@
 # and home of their own, the reference update service on a free loopback port, the demo
 # machine grafted onto the prefix, and helpers to start the program and drive its window.
 #
-# Needs: LINUX_BUILD and WINDOWS_BUILD (build folders) and SOURCE_DIR. Sets: GUI_WORK, SERVICE_URL.
+# Needs: LINUX_BUILD and WINDOWS_BUILD (build folders) and SOURCE_DIR; GUI_SCREEN and GUI_DESKTOP
+# may give the display's and Wine's desktop's sizes. Sets: GUI_WORK, SERVICE_URL.
 # Call gui_session_start first; gui_session_stop runs on exit.
 
 GUI_WORK=$(mktemp -d /tmp/velquist-gui.XXXXXX)
@@ -41,7 +42,7 @@ gui_start_display() {
   local tries=0 n
   while :; do
     n=$(gui_free_display)
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$GUI_WORK/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${GUI_SCREEN:-800x600}x24" -nolisten tcp >"$GUI_WORK/xvfb.log" 2>&1 &
     GUI_XVFB_PID=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     if kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
@@ -105,7 +106,7 @@ gui_start_prefix() {
   # One virtual desktop, so windows get Wine's own frame and caption without a window manager;
   # web addresses go to a recorder instead of a browser.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x360 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${GUI_DESKTOP:-640x360}" /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SOURCE_DIR/tests/gui/record-url.sh" /f >/dev/null 2>&1
   # Wine draws the caption buttons with Marlett, found in the Windows font folder.
   [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"

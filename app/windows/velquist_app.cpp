@@ -18,8 +18,10 @@
 #include "platform/win32/ui/win32_handles.h"
 #include "platform/win32/ui/win32_images.h"
 #include "platform/win32/ui/win32_ui_host.h"
+#include "results/results_window.h"
 #include "results/version_visibility.h"
 #include "service/service_address.h"
+#include "settings/setting_dlg.h"
 #include "settings/settings_keys.h"
 #include "shell/check_engine.h"
 #include "shell/velquist_dlg.h"
@@ -38,6 +40,7 @@ void InstallBasePlatform() {
   platform.logonTasks = &NativeLogonTasks();
   platform.adapters = &NativeNetworkAdapters();
   platform.windows = &NativeWindowMessenger();
+  platform.processes = &NativeProcesses();
   platform.browser = &NativeBrowser();
   platform.http = &NativeHttp();
   InstallPlatform(platform);
@@ -94,7 +97,10 @@ int CVelquistApp::RunMainWindow() {
       windows->SendToWindowClass(kIntegratorWindowClass, kIntegratorMessage, kIntegratorCountsChanged, 0);
   };
   EngineCheckControl check(engine, options);
-  CVelquistDlg window(check, commandLine_, MainWindowServices::Defaults());
+  MainWindowServices services = MainWindowServices::Defaults();
+  services.runResults = RunResultsWindow;
+  services.runSettings = RunSettingsDialog;
+  CVelquistDlg window(check, commandLine_, std::move(services));
   win32::Win32UiHost::RunMainDialog(ui::kMainDialogTemplate, window);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/machine_files.h"
 #include "platform/main_window.h"
 #include "platform/os_info.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/setting_store.h"
 
@@ -29,6 +30,7 @@ struct Platform {
   LogonTasks* logonTasks = nullptr;
   NetworkAdapters* adapters = nullptr;
   WindowMessenger* windows = nullptr;  // none: no message is delivered
+  Processes* processes = nullptr;      // none: no snapshot, an empty command line
   Browser* browser = nullptr;          // none: no address is opened
 };
 

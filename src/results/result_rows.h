@@ -19,6 +19,16 @@ struct ResultRowView {
   int visibility = 0;   // VersionVisibility, 1 to 3
 };
 
+// The results as the results window lists them: per track (stable first, then beta) that has
+// any result, the group's count (all results of the track) and the indexes of the listed ones:
+// State 1, then 2, then 3, each in list order. Results with any other State are not listed.
+struct ListedGroup {
+  bool beta = false;
+  int count = 0;
+  std::vector<std::size_t> members;
+};
+std::vector<ListedGroup> ListedGroups(const std::vector<UpdateResult>& results);
+
 class ResultRowSource {
  public:
   virtual ~ResultRowSource() = default;

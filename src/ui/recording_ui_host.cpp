@@ -1,5 +1,6 @@
 #include "ui/recording_ui_host.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vq::ui {
@@ -97,6 +98,7 @@ void RecordingUiHost::SetBounds(ControlId id, const Rect& bounds) {
   control(id).bounds = bounds;
   if (id != kWindow) {
     if (auto* h = control(id).handler) h->OnSize(bounds);
+    if (auto* l = control(id).listHandler) l->OnListSize({bounds.width(), bounds.height()});
   } else if (handler_) {
     handler_->OnSize({ClientRect().width(), ClientRect().height()});
   }
@@ -195,6 +197,7 @@ std::intptr_t RecordingUiHost::RunModal(int templateId, WindowHandler& handler) 
   modalTemplates.push_back(templateId);
   auto dialog = std::make_unique<RecordingUiHost>();
   auto& d = *dialog;
+  d.owner = this;
   children.push_back(std::move(dialog));
   if (modal) return modal(templateId, d, handler);
   d.Init(handler);
@@ -205,6 +208,7 @@ std::intptr_t RecordingUiHost::RunModal(int templateId, WindowHandler& handler) 
 
 std::unique_ptr<UiHost> RecordingUiHost::CreateChild(int templateId, ControlId parent, WindowHandler& handler) {
   auto child = std::make_unique<RecordingUiHost>();
+  child->owner = this;
   child->Init(handler);
   return child;
 }
@@ -247,6 +251,75 @@ bool RecordingUiHost::ShowBalloon(int id, TextView title, TextView text) {
 std::uint32_t RecordingUiHost::TrackPopupMenu(const std::vector<MenuItem>& items) {
   lastMenu = items;
   return menuChoice;
+}
+
+void RecordingUiHost::ListPress(ControlId id, Point at) {
+  auto* h = control(id).listHandler;
+  if (!h || h->OnListButtonDown(at)) {
+    const int item = ItemFromPoint(id, at);
+    if (item >= 0) control(id).selected = item;
+  }
+}
+
+void RecordingUiHost::ListRelease(ControlId id, Point at) {
+  if (auto* h = control(id).listHandler) h->OnListButtonUp(at);
+}
+
+Cursor RecordingUiHost::ListMove(ControlId id, Point at) {
+  auto* h = control(id).listHandler;
+  return h ? h->OnListMouseMove(at) : Cursor::Default;
+}
+
+void RecordingUiHost::ListDoubleClick(ControlId id, Point at) {
+  auto* h = control(id).listHandler;
+  if ((!h || h->OnListDoubleClick(at)) && handler_) handler_->OnCommand(id, Notification::DoubleClicked);
+}
+
+Rect RecordingUiHost::ItemRect(ControlId id, int index) const {
+  const auto& c = control(id);
+  if (index < 0 || index >= static_cast<int>(c.items.size())) return {};
+  const int width = c.bounds.width();
+  int top = 0;
+  for (int i = c.top; i < static_cast<int>(c.items.size()); ++i) {
+    const int height = handler_ ? handler_->OnMeasureItem(id, i, c.items[i].second) : 0;
+    if (i == index) return {0, top, width, top + (height > 0 ? height : 16)};
+    top += height > 0 ? height : 16;
+  }
+  return {0, -1, width, -1};  // above the top item
+}
+
+int RecordingUiHost::ItemFromPoint(ControlId id, Point at) const {
+  const auto& c = control(id);
+  for (int i = c.top; i < static_cast<int>(c.items.size()); ++i) {
+    const Rect r = ItemRect(id, i);
+    if (at.y >= r.top && at.y < r.bottom && at.x >= r.left && at.x < r.right) return i;
+  }
+  return -1;
+}
+
+Point RecordingUiHost::ClientToScreen(ControlId id, Point at) const {
+  const Rect b = id == kWindow ? Rect{} : control(id).bounds;
+  return {at.x + b.left + screenOffset.x, at.y + b.top + screenOffset.y};
+}
+
+std::uint32_t RecordingUiHost::TrackPopupMenuAt(Point screen, const std::vector<MenuItem>& items) {
+  lastMenuAt = screen;
+  lastMenu = items;
+  return menuChoice;
+}
+
+std::uintptr_t RecordingUiHost::LoadFileIcon(TextView path) {
+  loadedIconPaths.emplace_back(path);
+  return 999 + loadedIconPaths.size();
+}
+
+bool RecordingUiHost::SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (owner) return owner->SendToWindow(title, message, wParam, lParam);
+  const SentMessage sent{Text(title), message, wParam, lParam};
+  sentMessages.push_back(sent);
+  if (std::find(windowTitles.begin(), windowTitles.end(), sent.title) == windowTitles.end()) return false;
+  if (onSend) onSend(sent);
+  return true;
 }
 
 }  // namespace vq::ui

@@ -28,6 +28,8 @@ struct RecordedControl {
   int selected = -1;
   int top = 0;
   ControlHandler* handler = nullptr;
+  ListHandler* listHandler = nullptr;
+  int redrawnNow = 0;  // RedrawNow calls
   Text toolTip;
   bool toolTipActive = false;
 };
@@ -41,13 +43,16 @@ struct RecordedMessageBox {
 class RecordingCanvas final : public Canvas {
  public:
   struct Op {
-    enum Kind { Fill, Image, Text, Line, Icon } kind;
+    enum Kind { Fill, Image, Text, Line, Icon, RoundRect, Polygon, IconHandle } kind;
     Rect rect;
     ColorRef color = 0;
     const ui::Image* image = nullptr;
     vq::Text text;
     unsigned format = 0;
     int iconId = 0;
+    std::vector<Point> points;  // Polygon
+    std::uintptr_t icon = 0;    // IconHandle
+    FontSpec font;              // Text
   };
   int charWidth = 6;  // every character is this wide
   int lineHeight = 14;
@@ -57,12 +62,21 @@ class RecordingCanvas final : public Canvas {
   void DrawImage(const ui::Image& image, const Rect& rect) override { ops.push_back({Op::Image, rect, 0, &image}); }
   Rect MeasureText(TextView text, const Rect& rect, unsigned format, const FontSpec& font) override;
   void PaintText(TextView text, const Rect& rect, unsigned format, const FontSpec& font, ColorRef color) override {
-    ops.push_back({Op::Text, rect, color, nullptr, vq::Text(text), format});
+    ops.push_back({Op::Text, rect, color, nullptr, vq::Text(text), format, 0, {}, 0, font});
   }
   void DrawLine(Point from, Point to, ColorRef color) override {
     ops.push_back({Op::Line, {from.x, from.y, to.x, to.y}, color});
   }
   void DrawIcon(int iconId, const Rect& rect) override { ops.push_back({Op::Icon, rect, 0, nullptr, {}, 0, iconId}); }
+  void DrawRoundRect(const Rect& rect, Size corner, ColorRef fill, ColorRef pen, int penWidth) override {
+    ops.push_back({Op::RoundRect, rect, fill});
+  }
+  void DrawPolygon(const std::vector<Point>& points, ColorRef outline) override {
+    ops.push_back({Op::Polygon, {}, outline, nullptr, {}, 0, 0, points});
+  }
+  void DrawIconHandle(std::uintptr_t icon, const Rect& rect) override {
+    ops.push_back({Op::IconHandle, rect, 0, nullptr, {}, 0, 0, {}, icon});
+  }
 };
 
 class RecordingUiHost final : public UiHost {
@@ -192,6 +206,46 @@ class RecordingUiHost final : public UiHost {
   // The menu the last TrackPopupMenu showed, and the command tests want it to return.
   std::vector<MenuItem> lastMenu;
   std::uint32_t menuChoice = 0;
+
+  // --- lists whose rows the logic draws ---
+  // A press, release, move or double click on list `id`, as the Win32 host delivers it: the
+  // list's own handling selects the row under a press the handler lets through.
+  void ListPress(ControlId id, Point at);
+  void ListRelease(ControlId id, Point at);
+  Cursor ListMove(ControlId id, Point at);
+  void ListDoubleClick(ControlId id, Point at);
+  // Rows are stacked from the list's top item with the heights OnMeasureItem gives; a list's
+  // client area is its whole bounds.
+  void AttachList(ControlId id, ListHandler& handler) override { control(id).listHandler = &handler; }
+  int ItemFromPoint(ControlId id, Point at) const override;
+  Rect ItemRect(ControlId id, int index) const override;
+  // The screen is the window's client area moved by `screenOffset`.
+  Point ClientToScreen(ControlId id, Point at) const override;
+  Point screenOffset{0, 0};
+  std::uint32_t TrackPopupMenuAt(Point screen, const std::vector<MenuItem>& items) override;
+  std::optional<Point> lastMenuAt;
+  void RedrawNow(ControlId id) override { ++control(id).redrawnNow; }
+  void SetMinTrackSize(Size size) override { minTrackSize = size; }
+  std::optional<Size> minTrackSize;
+  // File icons are numbered from 1000 in loading order.
+  std::uintptr_t LoadFileIcon(TextView path) override;
+  void DestroyFileIcon(std::uintptr_t icon) override { destroyedIcons.push_back(icon); }
+  std::vector<Text> loadedIconPaths;
+  std::vector<std::uintptr_t> destroyedIcons;
+  // Top-level windows by title; every message sent is kept. Child and modal windows send
+  // through the window that made them (`owner`).
+  bool SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::vector<Text> windowTitles;
+  struct SentMessage {
+    Text title;
+    std::uint32_t message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+  };
+  std::vector<SentMessage> sentMessages;
+  // Runs while a message is sent (a test's stand-in for the other window's handling).
+  std::function<void(const SentMessage&)> onSend;
+  RecordingUiHost* owner = nullptr;
 
  private:
   mutable std::map<ControlId, RecordedControl> controls_;

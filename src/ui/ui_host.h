@@ -100,6 +100,33 @@ class Canvas {
   virtual void DrawLine(Point from, Point to, ColorRef color) { }
   // The program's icon resource `iconId`, at `rect`.
   virtual void DrawIcon(int iconId, const Rect& rect) {}
+  // A rectangle with rounded corners (corner ellipse `corner`), filled with `fill` and outlined
+  // with a solid pen of `penWidth` pixels in `pen`.
+  virtual void DrawRoundRect(const Rect& rect, Size corner, ColorRef fill, ColorRef pen, int penWidth) {}
+  // A polygon outlined with a one-pixel pen in `outline` and filled with the default (white) brush.
+  virtual void DrawPolygon(const std::vector<Point>& points, ColorRef outline) {}
+  // An icon of LoadFileIcon, drawn `rect`'s size at its top-left corner.
+  virtual void DrawIconHandle(std::uintptr_t icon, const Rect& rect) {}
+};
+
+// The cursor a list asks for over a point.
+enum class Cursor { Default, Arrow, Hand };
+
+// The pointer on a list whose rows its logic owns (the results list). Positions are in the
+// list's client coordinates.
+class ListHandler {
+ public:
+  virtual ~ListHandler() = default;
+  // True lets the list's own handling of the press (selection) run.
+  virtual bool OnListButtonDown(Point at) { return true; }
+  // After the list's own handling of the release.
+  virtual void OnListButtonUp(Point at) {}
+  // After the list's own handling of the move: the cursor to show.
+  virtual Cursor OnListMouseMove(Point at) { return Cursor::Default; }
+  // True lets the list's own handling of a double click run.
+  virtual bool OnListDoubleClick(Point at) { return true; }
+  // The list's client area has a new size (WM_SIZE of the list).
+  virtual void OnListSize(Size client) {}
 };
 
 // The state of an owner-drawn item, from the draw request.
@@ -310,6 +337,34 @@ class UiHost {
     bool enabled = true;
   };
   virtual std::uint32_t TrackPopupMenu(const std::vector<MenuItem>& items) { return 0; }
+
+  // --- lists whose rows the logic draws (the results list) ---
+  // The pointer on list `id` goes to `handler` (it outlives the window).
+  virtual void AttachList(ControlId id, ListHandler& handler) {}
+  // The row at a point of the list's client area, -1 for none; a row's rectangle there.
+  virtual int ItemFromPoint(ControlId id, Point at) const { return -1; }
+  virtual Rect ItemRect(ControlId id, int index) const { return {}; }
+  // A point of control `id`'s client area on the screen.
+  virtual Point ClientToScreen(ControlId id, Point at) const { return at; }
+  // A pop-up menu with its top-left corner at `screen`; the chosen command or 0. Sends no
+  // command to the window.
+  virtual std::uint32_t TrackPopupMenuAt(Point screen, const std::vector<MenuItem>& items) {
+    return TrackPopupMenu(items);
+  }
+  // Invalidates control `id` with erase and repaints it at once.
+  virtual void RedrawNow(ControlId id) { Invalidate(id); }
+  // The smallest size the user may give the window by its frame.
+  virtual void SetMinTrackSize(Size size) {}
+  // The large shell icon of the file at `path`, else the stock application icon (0 only where
+  // the host has no icons); the caller destroys it.
+  virtual std::uintptr_t LoadFileIcon(TextView path) { return 0; }
+  virtual void DestroyFileIcon(std::uintptr_t icon) {}
+
+  // Sends a message to the top-level window titled `title` and waits until it is handled;
+  // false when there is no such window.
+  virtual bool SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    return false;
+  }
 };
 
 }  // namespace vq::ui

@@ -51,8 +51,10 @@ gui_app_wait_end || gui_fail "the second start did not end"
 GUI_APP_PID=$first
 driver wait-window 10000 expect-shown 1008 || gui_fail "the second start did not bring the window back"
 
-# "-autorun customize" hands its request to the running instance and ends at once.
+# "-autorun customize" hands its request to the running instance, which opens the results window;
+# the second start ends once the request has been handled, when that window has closed.
 gui_app_start -autorun customize
+driver --title "Manage Updates" wait-window 20000 click 1022 wait-gone 10000 || gui_fail "the results window"
 gui_app_wait_end || gui_fail "the customize start did not end"
 GUI_APP_PID=$first
 

@@ -24,8 +24,19 @@
 //   wait-gone MS              the window has gone
 //   sleep MS
 //   set-store NAME VALUE      stores a "\\Velquist" text value (before a start)
+// Steps for the results window and the settings dialog (controls are also found on the pages):
+//   press ID                  clicks control ID as the pointer does (a check box toggles)
+//   badge ROW                 presses and releases inside row ROW's badge of the results list 1041
+//   menu ITEM                 picks item ITEM (from 1) of the pop-up menu that is open
+//   tab INDEX                 selects tab INDEX of the tab control 1015
+//   select ID INDEX           selects item INDEX of drop-down list ID
+//   top ID INDEX              scrolls list ID so that row INDEX is its first visible row
+//   expect-rows ID N          list ID has N rows
+// A shot also shows a pop-up menu that is open over the window.
 #include <windows.h>
+#include <commctrl.h>
 #include <objidl.h>
+#include <shellapi.h>
 #include <gdiplus.h>
 
 #include <cstdio>
@@ -71,9 +82,31 @@ bool WaitFor(int ms, Done done) {
   }
 }
 
+struct ControlSearch {
+  int id;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindVisibleControl(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<ControlSearch*>(data);
+  if (GetDlgCtrlID(child) != search->id || !IsWindowVisible(child)) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// The window's own control, else a shown one of that id on a page inside it.
 HWND Control(int id) {
   HWND window = MainWindow();
-  return window ? GetDlgItem(window, id) : nullptr;
+  if (!window) return nullptr;
+  if (HWND own = GetDlgItem(window, id)) return own;
+  ControlSearch search{id};
+  EnumChildWindows(window, FindVisibleControl, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND OpenPopupMenu() {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  return menu && IsWindowVisible(menu) ? menu : nullptr;
 }
 
 bool Shown(int id) {
@@ -84,6 +117,11 @@ bool Shown(int id) {
 bool SavePng(HWND window, const wchar_t* file) {
   RECT r;
   GetWindowRect(window, &r);
+  if (HWND menu = OpenPopupMenu()) {
+    RECT m;
+    GetWindowRect(menu, &m);
+    UnionRect(&r, &r, &m);
+  }
   const int w = r.right - r.left, h = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -144,7 +182,15 @@ int main(int argc, char** argv) {
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
 
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The arguments as UTF-8 from the wide command line (the narrow argv holds the ANSI code page,
+  // which cannot carry a Chinese window title).
+  std::vector<std::string> args;
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int k = 1; k < count; ++k)
+      args.push_back(Narrow(wide[k]));
+    LocalFree(wide);
+  }
   size_t i = 0;
   auto next = [&]() -> std::string { return i < args.size() ? args[i++] : std::string(); };
   while (i < args.size()) {
@@ -244,6 +290,63 @@ int main(int argc, char** argv) {
     } else if (step == "wait-gone") {
       const int ms = std::stoi(next());
       if (!WaitFor(ms, [] { return MainWindow() == nullptr; })) return Fail("the window stayed");
+    } else if (step == "press") {
+      HWND c = Control(std::stoi(next()));
+      if (!c) return Fail("no control to press");
+      PostMessageW(c, BM_CLICK, 0, 0);
+      Sleep(200);
+    } else if (step == "badge") {
+      const int row = std::stoi(next());
+      HWND list = Control(1041);
+      RECT item, client;
+      if (!list || SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+        return Fail("no results row " + std::to_string(row));
+      GetClientRect(list, &client);
+      // Inside the badge: 25 to 150 pixels left of the list's right edge, 14 to 39 below the row's top.
+      const LPARAM at = MAKELPARAM(client.right - 90, item.top + 26);
+      PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageW(list, WM_LBUTTONUP, 0, at);
+      if (!WaitFor(5000, [] { return OpenPopupMenu() != nullptr; })) return Fail("the badge menu did not open");
+      Sleep(300);
+    } else if (step == "menu") {
+      const int item = std::stoi(next());
+      HWND menu = OpenPopupMenu();
+      if (!menu) return Fail("no pop-up menu is open");
+      for (int k = 0; k < item; ++k) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+      if (!WaitFor(5000, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed");
+      Sleep(300);
+    } else if (step == "tab") {
+      // By the arrow keys, so that the tab control itself tells its window (TCN_SELCHANGE).
+      const int index = std::stoi(next());
+      HWND tabs = Control(1015);
+      if (!tabs) return Fail("no tab control");
+      int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+      for (; current < index; ++current) PostMessageW(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+      for (; current > index; --current) PostMessageW(tabs, WM_KEYDOWN, VK_LEFT, 0);
+      if (!WaitFor(3000, [&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index; }))
+        return Fail("tab " + std::to_string(index) + " was not selected");
+      Sleep(300);
+    } else if (step == "select") {
+      const int id = std::stoi(next());
+      const int index = std::stoi(next());
+      HWND list = Control(id);
+      if (!list) return Fail("no drop-down list " + std::to_string(id));
+      SendMessageW(list, CB_SETCURSEL, index, 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      Sleep(200);
+    } else if (step == "expect-rows") {
+      const int id = std::stoi(next());
+      const int want = std::stoi(next());
+      HWND list = Control(id);
+      const int rows = list ? static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)) : -1;
+      if (rows != want) return Fail("list " + std::to_string(id) + " has " + std::to_string(rows) + " rows, not " + std::to_string(want));
+    } else if (step == "top") {
+      const int id = std::stoi(next());
+      HWND list = Control(id);
+      if (!list) return Fail("no list " + std::to_string(id));
+      SendMessageW(list, LB_SETTOPINDEX, std::stoi(next()), 0);
+      Sleep(200);
     } else if (step == "sleep") {
       Sleep(static_cast<DWORD>(std::stoi(next())));
     } else {

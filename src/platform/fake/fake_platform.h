@@ -8,6 +8,7 @@
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_logon_tasks.h"
 #include "platform/fake/fake_machine.h"
+#include "platform/fake/fake_processes.h"
 #include "platform/fake/fake_windows.h"
 #include "platform/memory_registry.h"
 #include "platform/memory_setting_store.h"
@@ -30,6 +31,7 @@ class FakePlatform {
   MemorySettingStore settingStore;
   FakeLogonTasks logonTasks;
   FakeWindowMessenger windows;
+  FakeProcesses processes;
   FakeBrowser browser;
 
  private:
@@ -37,7 +39,7 @@ class FakePlatform {
     return Platform{.clock = &clock, .registry = &registry, .http = &http, .paths = &paths, .files = &files,
                     .executables = &executables, .os = &os, .settingStore = &settingStore,
                     .logonTasks = &logonTasks, .adapters = &adapters, .windows = &windows,
-                    .browser = &browser};
+                    .processes = &processes, .browser = &browser};
   }
   ScopedPlatform scope_;
 };

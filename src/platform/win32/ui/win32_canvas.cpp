@@ -10,7 +10,7 @@ HFONT FontCache::Get(const ui::FontSpec& s) {
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return static_cast<HFONT>(it->second.get());
   LOGFONTW lf{};
-  lf.lfHeight = -s.height;
+  lf.lfHeight = s.height;  // the cell height, internal leading included
   lf.lfWidth = s.width;
   lf.lfWeight = s.weight;
   lf.lfQuality = static_cast<BYTE>(s.quality);

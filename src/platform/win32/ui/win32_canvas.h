@@ -29,6 +29,10 @@ class Win32Canvas final : public ui::Canvas {
                  ui::ColorRef color) override;
   void DrawLine(ui::Point from, ui::Point to, ui::ColorRef color) override;
   void DrawIcon(int iconId, const ui::Rect& rect) override;
+  // The results list's badge shapes and file icons (win32_ui_host_lists.cpp).
+  void DrawRoundRect(const ui::Rect& rect, ui::Size corner, ui::ColorRef fill, ui::ColorRef pen, int penWidth) override;
+  void DrawPolygon(const std::vector<ui::Point>& points, ui::ColorRef outline) override;
+  void DrawIconHandle(std::uintptr_t icon, const ui::Rect& rect) override;
 
  private:
   HDC dc_;

@@ -84,6 +84,18 @@ class Win32UiHost final : public ui::UiHost {
   bool RemoveTrayIcon(int id) override;
   bool ShowBalloon(int id, TextView title, TextView text) override;
   std::uint32_t TrackPopupMenu(const std::vector<MenuItem>& items) override;
+  // Lists whose rows the logic draws, the minimum frame size, file icons, messages by title
+  // (win32_ui_host_lists.cpp).
+  void AttachList(ui::ControlId id, ui::ListHandler& handler) override;
+  int ItemFromPoint(ui::ControlId id, ui::Point at) const override;
+  ui::Rect ItemRect(ui::ControlId id, int index) const override;
+  ui::Point ClientToScreen(ui::ControlId id, ui::Point at) const override;
+  std::uint32_t TrackPopupMenuAt(ui::Point screen, const std::vector<MenuItem>& items) override;
+  void RedrawNow(ui::ControlId id) override;
+  void SetMinTrackSize(ui::Size size) override;
+  std::uintptr_t LoadFileIcon(TextView path) override;
+  void DestroyFileIcon(std::uintptr_t icon) override;
+  bool SendToWindow(TextView title, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
  private:
   enum class Kind { Main, Modal, Child };
