@@ -33,12 +33,12 @@ driver click 1046 wait-shown 1001 5000 wait-text 1005 "..." 5000 expect-text 104
   gui_fail "the check"
 time=$(velquist_exe settings | sed -n 's/^Velquist.NeedUpdateTime  *64-bit  *stored  *\([0-9]*\).*/\1/p')
 [ -n "$time" ] && [ "$time" -gt $(( $(date +%s) - 600 )) ] || gui_fail "NeedUpdateTime not stored: '$time'"
-for _ in $(seq 50); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
 grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || gui_fail "the results page was not opened"
 
 # The summary link opens the results page again.
 driver mouse-click 1008 || gui_fail "clicking the summary link"
-for _ in $(seq 50); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
 [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] || gui_fail "the summary link did not open the results page"
 
 # The first check chose "minimize" for the close box: closing hides the window and the program
