@@ -1,4 +1,5 @@
 #include "velquist_app.h"
+#include "velquist_app_version.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -24,6 +25,7 @@
 #include "settings/setting_dlg.h"
 #include "settings/settings_keys.h"
 #include "shell/check_engine.h"
+#include "shell/self_refresh.h"
 #include "shell/velquist_dlg.h"
 #include "ui/window_state.h"
 
@@ -100,6 +102,9 @@ int CVelquistApp::RunMainWindow() {
   MainWindowServices services = MainWindowServices::Defaults();
   services.runResults = RunResultsWindow;
   services.runSettings = RunSettingsDialog;
+  services.selfRefresh = [](TextView product, bool automatic) {
+    return SelfRefresh(product, automatic, Utf8ToUtf16(VELQUIST_VERSION_TEXT));
+  };
   CVelquistDlg window(check, commandLine_, std::move(services));
   win32::Win32UiHost::RunMainDialog(ui::kMainDialogTemplate, window);
   return 0;

@@ -178,6 +178,7 @@ const char16_t* const kShownIds[] = {
     u"4001057", u"4001058", u"4001059", u"4001060", u"4001061", u"4001062", u"4001063", u"4001064", u"4001065",
     u"4001137", u"4001138", u"4001139", u"4001159", u"4001161", u"10822",   u"1002019",
     u"4001170", u"4001171",  // a check that reached no verdict
+    u"4001172",             // a newer version of the program
 };
 
 TEST_F(ShippedLanguages, EveryLanguageHasEveryTextWithTheSameInsertions) {

@@ -19,12 +19,6 @@ using ui::Rect;
 
 namespace {
 
-constexpr std::uint32_t kWmSysCommand = 0x0112;
-constexpr std::uint32_t kWmPowerBroadcast = 0x0218;
-constexpr std::uintptr_t kPowerResumeAutomatic = 18;
-constexpr std::intptr_t kTrayBalloonClicked = 1029;
-constexpr std::intptr_t kTrayDoubleClick = 515;
-
 Text Catalog(TextView id) { return Text(GetText(id)); }
 
 
@@ -58,7 +52,7 @@ MainWindowServices MainWindowServices::Defaults() {
   MainWindowServices s;
   // runResults and runSettings open VelquistResults and SettingDlg; until a build has them, the
   // results request is dropped (the idle flag stays set) and the settings link does nothing.
-  // selfUpdate is the tray's check for a newer version of the program.
+  // selfRefresh is the program's: it needs the program's own version.
   s.startPoller = [] { StartCustomisationPoller(); };
   s.stopPoller = [] { StopCustomisationPoller(); };
   s.now = [] {
@@ -82,6 +76,7 @@ CVelquistDlg::CVelquistDlg(CheckControl& check, Text commandLine, MainWindowServ
 }
 
 CVelquistDlg::~CVelquistDlg() {
+  WaitForSelfRefresh();
   // A check still running reports to this object: stop it first.
   if (workerStarted_ || check_.Running()) {
     check_.Cancel();
@@ -159,12 +154,6 @@ void CVelquistDlg::OnInit() {
   }
 }
 
-void CVelquistDlg::ShowMainWindow() {
-  auto& host = Host();
-  host.ShowWindow(ui::ShowMode::Normal);
-  if (!host.IsForeground()) host.BringToFront();
-}
-
 void CVelquistDlg::ShowView(bool busy, bool hasResults) {
   auto& host = Host();
   host.Show(kProgressBar, busy);
@@ -212,10 +201,7 @@ void CVelquistDlg::OnTimer(int timerId) {
     case kStartTimer: OnStartTimer(); break;
     case kEndTimer: OnEndTimer(); break;
     case kAdvanceTimer: OnAdvanceTimer(); break;
-    case kSelfUpdateTimer:
-      Host().KillTimer(kSelfUpdateTimer);
-      if (services_.selfUpdate) services_.selfUpdate();
-      break;
+    case kSelfUpdateTimer: OnSelfUpdateTimer(); break;
     default: break;
   }
 }
@@ -450,7 +436,7 @@ bool CVelquistDlg::OnCommand(ControlId id, ui::Notification what) {
     case kAutoCheckBox:
       settings::WriteNumber32(settings::kAutoVelquist, Host().IsChecked(kAutoCheckBox) ? 1 : 0);
       return true;
-    default: return false;  // OK and Cancel end the window
+    default: return OnTrayCommand(id);  // OK and Cancel end the window
   }
 }
 
@@ -468,32 +454,12 @@ bool CVelquistDlg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::
       if (Progress().percent() == 0 && ui::ResultsWindowIdle() == 1) RunResultsWindow();
       result = 0;
       return true;
-    case kWmSysCommand:
-      if (wParam == ui::kShowWindowCommand) ShowMainWindow();
-      return false;  // the default handling ignores the private command
-    case kWmPowerBroadcast:
-      if (wParam != kPowerResumeAutomatic) return false;
-      // A silent check after sleep, announced by the balloon.
-      Interactive_ = 0;
-      Host().SetTimer(kStartTimer, 1);
-      Host().SetTimer(kEndTimer, 1000);
-      return false;
-    case ui::kTrayCallbackMessage:
-      if (lParam == kTrayBalloonClicked || lParam == kTrayDoubleClick) OpenResultsPage();
-      return true;
-    default: return false;
+    default: return OnShellMessage(message, wParam, lParam);
   }
-}
-
-bool CVelquistDlg::OnClose() {
-  if (settings::ReadText(settings::kIsExit).value_or(Text()) == settings::kIsExitMinimize) {
-    Host().ShowWindow(ui::ShowMode::Hide);
-    return true;
-  }
-  return false;
 }
 
 void CVelquistDlg::OnDestroy() {
+  WaitForSelfRefresh();
   RemoveTrayIcon();
   if (workerStarted_ || check_.Running()) {
     check_.Cancel();
@@ -503,23 +469,5 @@ void CVelquistDlg::OnDestroy() {
   if (!Contains(commandLine_, u"-autorun") && services_.stopPoller) services_.stopPoller();
   ReplaceRuleSet(RuleSet{});
 }
-
-void CVelquistDlg::AddTrayIcon() {
-  ui::TrayIcon icon;
-  icon.id = kTrayIconId;
-  icon.iconId = ui::kMainIcon;
-  icon.callbackMessage = ui::kTrayCallbackMessage;
-  icon.tip = TrayTip_;
-  Host().AddTrayIcon(icon);
-}
-
-void CVelquistDlg::RefreshTrayIcon() {
-  Host().RemoveTrayIcon(kTrayIconId);
-  AddTrayIcon();
-}
-
-void CVelquistDlg::RemoveTrayIcon() { Host().RemoveTrayIcon(kTrayIconId); }
-
-void CVelquistDlg::ShowBalloon(TextView title, TextView text) { Host().ShowBalloon(kTrayIconId, title, text); }
 
 }  // namespace vq

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "shell/check_engine.h"
 #include "shell/check_outcome.h"
@@ -37,7 +38,18 @@ inline constexpr int kEndTimer = 2;
 inline constexpr int kAdvanceTimer = 3;
 inline constexpr int kSelfUpdateTimer = 4;
 
+// The tray: the icon, its menu resource and the menu's commands.
 inline constexpr int kTrayIconId = 131;
+inline constexpr int kTrayMenu = 131;
+inline constexpr ui::ControlId kOpenResultsCommand = 32784;
+inline constexpr ui::ControlId kStartPauseCommand = 32781;
+inline constexpr ui::ControlId kDownloadSiteCommand = 32782;
+inline constexpr ui::ControlId kRestoreCommand = 32792;
+inline constexpr ui::ControlId kExitCommand = 32783;
+// Longest tray texts; longer ones are cut.
+inline constexpr std::size_t kTrayTipLength = 127;
+inline constexpr std::size_t kBalloonTitleLength = 63;
+inline constexpr std::size_t kBalloonTextLength = 255;
 
 struct LayoutRow {
   ui::ControlId id;
@@ -82,6 +94,11 @@ class EngineCheckControl final : public CheckControl {
   CheckOptions options_;
 };
 
+// A newer version of the program: the balloon's title and text, and what a click on it opens.
+struct SelfUpdateNotice {
+  Text title, text, address;
+};
+
 // What the window opens and calls outside itself; tests replace them.
 struct MainWindowServices {
   // Runs the results window (VelquistResults) modally, owned by `owner`.
@@ -96,8 +113,9 @@ struct MainWindowServices {
   std::function<std::int64_t()> now;
   // Loads the stored result files into ResultList and HideList.
   std::function<void()> loadResults;
-  // Timer 4: the check for a newer version of the program ("CheckUpdate").
-  std::function<void()> selfUpdate;
+  // Timer 4: the check for a newer version of the named product; `automatic` as "CheckUpdate"
+  // says. Runs on a thread of its own; what it returns is announced by the balloon.
+  std::function<std::optional<SelfUpdateNotice>(TextView product, bool automatic)> selfRefresh;
   // The program's defaults: the real poller, the system clock, the result files.
   static MainWindowServices Defaults();
 };
@@ -119,13 +137,18 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   void OpenResultsPage();
   void OnStartButton();
   void OnPauseButton();
-  // The tray icon (the tray menu and its commands come with the tray).
+  // The tray icon, its balloon and its menu.
   void AddTrayIcon();
   void RefreshTrayIcon();
   void RemoveTrayIcon();
   void ShowBalloon(TextView title, TextView text);
-  // Shows the window normally and brings it to the front.
+  void ShowTrayMenu();
+  // Shows the window normally and brings it to the front, for good (see ApplyShowWanted).
   void ShowMainWindow();
+  // Restore from the tray: the idle view with the summary.
+  void Restore();
+  // Waits for timer 4's check for a newer version, when one runs.
+  void WaitForSelfRefresh();
 
   // ui::WindowHandler
   void OnInit() override;
@@ -154,6 +177,8 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   const Text& ResultsUrl() const { return ResultsUrl_; }
   bool CheckRunning() const { return workerStarted_; }
   const CPngButton& PauseButton() const { return pauseButton_; }
+  int ShowWanted() const { return ShowWanted_; }
+  int HoldVisibility() const { return HoldVisibility_; }
   const CPngButton& StartButton() const { return startButton_; }
 
  private:
@@ -166,6 +191,12 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   void SetLink(ui::ControlId id, TextView text);
   void LoadButtonImages(CPngButton& button);
   bool CustomizeMode() const;
+  // The background detector's part of the window (velquist_tray.cpp).
+  bool OnShellMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+  bool OnTrayCommand(ui::ControlId command);
+  void OnTrayStartPause();
+  void OnSelfUpdateTimer();
+  void ApplyShowWanted();
 
   CheckControl& check_;
   Text commandLine_;
@@ -185,7 +216,12 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   Text StableCountText_, BetaCountText_, ResultsUrl_;
   Text TrayItemText_;
   Text TrayTip_;
-  bool trayAdded_ = false;
+  // While HoldVisibility_ is 1 every frame paint applies ShowWanted_, so a window the system
+  // shows by itself hides again unless a show was asked for.
+  int ShowWanted_ = 0;
+  int HoldVisibility_ = 1;
+  std::thread selfRefresh_;
+  Text balloonAddress_;  // what a click on the present balloon opens; empty: the results page
 
   bool workerStarted_ = false;                   // the "worker handle" of a running check
   std::optional<CheckEngineOutcome> finished_;   // its outcome, once on the UI thread

@@ -203,6 +203,11 @@ class RecordingUiHost final : public UiHost {
   bool RemoveTrayIcon(int id) override;
   bool ShowBalloon(int id, TextView title, TextView text) override;
   std::uint32_t TrackPopupMenu(const std::vector<MenuItem>& items) override;
+  std::uint32_t TrackMenuResource(int menuId, const std::vector<MenuItem>& items) override {
+    lastMenuId = menuId;
+    return TrackPopupMenu(items);
+  }
+  int lastMenuId = 0;
   // The menu the last TrackPopupMenu showed, and the command tests want it to return.
   std::vector<MenuItem> lastMenu;
   std::uint32_t menuChoice = 0;

@@ -337,6 +337,12 @@ class UiHost {
     bool enabled = true;
   };
   virtual std::uint32_t TrackPopupMenu(const std::vector<MenuItem>& items) { return 0; }
+  // The same from the first submenu of the program's menu resource `menuId`: each of `items`
+  // gives the text and state of the resource's entry with its command, and the resource's
+  // entries that `items` leave out are removed. Hosts without the resource show `items`.
+  virtual std::uint32_t TrackMenuResource(int menuId, const std::vector<MenuItem>& items) {
+    return TrackPopupMenu(items);
+  }
 
   // --- lists whose rows the logic draws (the results list) ---
   // The pointer on list `id` goes to `handler` (it outlives the window).

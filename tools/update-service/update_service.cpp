@@ -270,6 +270,20 @@ void UpdateService::Route() {
   server_->Get("/rule.ini", [this](const httplib::Request& req, httplib::Response& res) {
     ServeFile("rule.ini", "rule.ini", "text/plain", req, res);
   });
+  // The newest version of the program itself, from "program.txt" beside the catalogue ("version="
+  // and "url=" lines); without it no version is announced.
+  server_->Get("/version.php", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string body = ReadFile(options_.data / "program.txt");
+    if (body.size() > 1024) body.clear();
+    if (body.empty()) body = "version=\nurl=" + Origin(req) + "/download/";
+    if (!ApplyFault("version.php", req, res, body, "text/plain")) res.set_content(body, "text/plain");
+  });
+  server_->Get("/download/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vel Quist</title></head>"
+                    "<body><h1>Vel Quist</h1><p>The setup program of the newest version is published here.</p>"
+                    "</body></html>\n",
+                    "text/html; charset=utf-8");
+  });
   server_->Post("/server.php", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = Origin(req);
     SoapReply reply = ServeComp3(req.body, [&](const Comp3Request& request) { return RecordReport(request, origin); });

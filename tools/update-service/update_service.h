@@ -45,7 +45,7 @@ bool ParseFault(const std::string& text, Fault& fault);
 
 // The endpoints a fault can be set on.
 inline constexpr const char* kEndpoints[] = {"sf.php", "WebUpdate.xml", "ini_request.php", "rule.ini", "server.php",
-                                            "customize_results.php"};
+                                            "customize_results.php", "version.php"};
 
 struct ServiceOptions {
   std::string host = "127.0.0.1";

@@ -1,5 +1,6 @@
 #include "update_service.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +56,18 @@ TEST_F(ReferenceServiceTest, AnnouncesCatalogueAndOffersNewerRuleFiles) {
   EXPECT_EQ(Get("ini_request.php?v=5").body, "url=");
   EXPECT_EQ(Get("ini_request.php?v=junk").body, "url=" + service_->BaseUrl() + "rule.ini");
   EXPECT_NE(Get("rule.ini").body.find("[-SelfInfo-]"), std::string::npos);
+}
+
+TEST_F(ReferenceServiceTest, AnnouncesTheProgramsVersionOnlyWhenItsDataNamesOne) {
+  EXPECT_EQ(Get("version.php?product=Vel%20Quist").body, "version=\nurl=" + service_->BaseUrl() + "download/");
+  const HttpResponse site = Get("download/");
+  EXPECT_EQ(site.status, 200);
+  EXPECT_NE(site.body.find("<h1>Vel Quist</h1>"), std::string::npos);
+  {
+    std::ofstream program(dir_.path() / "data" / "program.txt", std::ios::binary);
+    program << "version=9.1.0.0\nurl=https://example.org/get/\n";
+  }
+  EXPECT_EQ(Get("version.php").body, "version=9.1.0.0\nurl=https://example.org/get/\n");
 }
 
 TEST_F(ReferenceServiceTest, RecordsReportsAndKeepsTheIdentifierItAssigned) {

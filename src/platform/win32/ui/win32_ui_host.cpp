@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,9 @@ INT_PTR Win32UiHost::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       std::intptr_t result = 0;
       // The tray callback shares its number with a mouse message; the icon's id tells them apart.
       const bool tray = message == ui::kTrayCallbackMessage && trayIds_.count(static_cast<int>(wParam)) != 0;
-      if (message < WM_USER && message != WM_SYSCOMMAND && message != WM_POWERBROADCAST && !tray) return FALSE;
+      if (message < WM_USER && message != WM_SYSCOMMAND && message != WM_POWERBROADCAST && message != WM_NCPAINT &&
+          !tray)
+        return FALSE;
       if (!handler_.OnMessage(message, wParam, lParam, result)) return FALSE;
       SetWindowLongPtrW(window_, DWLP_MSGRESULT, static_cast<LONG_PTR>(result));
       return TRUE;
@@ -645,6 +648,17 @@ bool Win32UiHost::ShowBalloon(int id, TextView title, TextView text) {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+namespace {
+// The menu at the pointer, tracking the right button, owned by `window`; the chosen command.
+std::uint32_t TrackAtCursor(HMENU menu, HWND window) {
+  POINT at;
+  GetCursorPos(&at);
+  SetForegroundWindow(window);
+  return static_cast<std::uint32_t>(
+      ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window, nullptr));
+}
+}  // namespace
+
 std::uint32_t Win32UiHost::TrackPopupMenu(const std::vector<MenuItem>& items) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return 0;
@@ -655,12 +669,29 @@ std::uint32_t Win32UiHost::TrackPopupMenu(const std::vector<MenuItem>& items) {
       AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), item.command, W(item.text).c_str());
     }
   }
-  POINT at;
-  GetCursorPos(&at);
-  SetForegroundWindow(window_);
-  const auto command = static_cast<std::uint32_t>(
-      ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+  const std::uint32_t command = TrackAtCursor(menu, window_);
   DestroyMenu(menu);
+  return command;
+}
+
+std::uint32_t Win32UiHost::TrackMenuResource(int menuId, const std::vector<MenuItem>& items) {
+  HMENU resource = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+  if (!resource) return TrackPopupMenu(items);
+  HMENU menu = GetSubMenu(resource, 0);
+  for (int position = menu ? GetMenuItemCount(menu) - 1 : -1; position >= 0; --position) {
+    const UINT command = GetMenuItemID(menu, position);
+    if (command == 0 || command == static_cast<UINT>(-1)) continue;  // separators and submenus
+    auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.command == command; });
+    if (item == items.end()) {
+      DeleteMenu(menu, position, MF_BYPOSITION);
+      continue;
+    }
+    const std::wstring text = W(item->text);
+    ModifyMenuW(menu, position, MF_BYPOSITION | MF_STRING | (item->enabled ? MF_ENABLED : MF_GRAYED), command,
+                text.c_str());
+  }
+  const std::uint32_t command = menu ? TrackAtCursor(menu, window_) : 0;
+  DestroyMenu(resource);
   return command;
 }
 

@@ -84,6 +84,7 @@ class Win32UiHost final : public ui::UiHost {
   bool RemoveTrayIcon(int id) override;
   bool ShowBalloon(int id, TextView title, TextView text) override;
   std::uint32_t TrackPopupMenu(const std::vector<MenuItem>& items) override;
+  std::uint32_t TrackMenuResource(int menuId, const std::vector<MenuItem>& items) override;
   // Lists whose rows the logic draws, the minimum frame size, file icons, messages by title
   // (win32_ui_host_lists.cpp).
   void AttachList(ui::ControlId id, ui::ListHandler& handler) override;
