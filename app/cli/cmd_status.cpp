@@ -1,5 +1,5 @@
 // velquist status: what the main window shows when it opens: the stored summary, the time of
-// the last check, and whether it is still fresh.
+// the last check, and whether it is still fresh; and whether the program starts at log-on.
 #include <CLI/CLI.hpp>
 
 #include <ctime>
@@ -12,6 +12,8 @@
 #include "output_text.h"
 #include "shell/check_engine.h"
 #include "shell/check_outcome.h"
+#include "shell/first_run.h"
+#include "shell/task_holder.h"
 
 namespace vq::cli {
 namespace {
@@ -29,11 +31,18 @@ std::string UtcTime(std::int64_t seconds) {
   return buffer;
 }
 
+// The first check makes the log-on task; a scheduler that refuses it leaves this "off".
+void PrintLogonStart() {
+  TaskHolder holder;
+  std::cout << "Log-on start: " << (IsAutostartOn(holder) ? "on" : "off") << "\n";
+}
+
 int Run() {
   const auto now = CurrentPlatform().clock->NowSeconds();
   const StoredOutcome o = ReadStoredOutcome(now);
   if (o.IsFirst) {
     std::cout << "No check has run yet.\n";
+    PrintLogonStart();
     return kExitOk;
   }
   // A check that failed at the service stored zero counts; they do not mean "up to date".
@@ -45,6 +54,7 @@ int Run() {
   std::cout << "Last check: " << UtcTime(o.LastCheckTime) << (o.Stale ? " (stale: older than 12 hours)" : " (fresh)")
             << "\n";
   if (!o.SavedResultsUrl.empty()) std::cout << "Results page: " << TerminalText(Utf16ToUtf8(o.SavedResultsUrl)) << "\n";
+  PrintLogonStart();
   return kExitOk;
 }
 

@@ -4,7 +4,14 @@
 
 #include <cstdio>
 
+#include "platform/logon_task.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
 #include "platform/win32/task_schedulers_win32.h"
+#include "platform/win32/win32_machine.h"
+#include "settings/settings_keys.h"
+#include "shell/first_run.h"
+#include "shell/task_holder.h"
 #include "shell/win_task.h"
 
 namespace vq {
@@ -32,6 +39,28 @@ TEST(WinTaskOnThisMachine, MakesFindsAndDeletesATask) {
   EXPECT_TRUE(task->DeleteTask());
   EXPECT_FALSE(task->TaskExists());
   task->ReleaseTask();
+}
+
+// The old Run entry, in this machine's registry: it counts as autostart, and switching autostart
+// off removes it when no task could be deleted.
+TEST(RunEntryOnThisMachine, CountsAsAutostartAndSwitchingOffRemovesIt) {
+  Platform platform;
+  platform.logonTasks = &NativeLogonTasks();
+  ScopedPlatform scoped(platform);
+  Registry& registry = NativeRegistry();
+  auto run = registry.CreateKey(RegRoot::LocalMachine, settings::kMachineRunKey, 0xF013F);
+  ASSERT_TRUE(run);
+  const std::u16string command = u"\"C:\\Program Files\\Velquist\\Vel Quist.exe\" -autorun";
+  const std::string bytes(reinterpret_cast<const char*>(command.c_str()), (command.size() + 1) * 2);
+  ASSERT_EQ(run->SetValue(settings::kMachineRunValue, 1, bytes), 0);
+  {
+    TaskHolder holder;
+    if (holder.task()) holder.task()->DeleteTask();  // no task: the entry is what is left
+    EXPECT_TRUE(IsAutostartOn(holder));
+    SetAutostart(holder, false);
+    EXPECT_FALSE(IsRunEntryPresent(&registry, true));
+    EXPECT_FALSE(IsAutostartOn(holder));
+  }
 }
 
 }  // namespace

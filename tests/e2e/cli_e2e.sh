@@ -49,6 +49,7 @@ out=$("${v[@]}" check --machine "$work/prefix" --json)
 grep -q '"stable":7' <<<"$out" || fail "show did not take: $out"
 
 "${v[@]}" status | grep -q '(fresh)' || fail "status is not fresh after a check"
+"${v[@]}" status | grep -q "^Log-on start: on$" || fail "the first check made no log-on start: $("${v[@]}" status)"
 
 # The log-on start: with a fresh outcome it ends at once; with a stale one it checks quietly and
 # announces the updates (a desktop notification, or a line when no notification service runs).

@@ -36,6 +36,11 @@ time=$(velquist_exe settings | sed -n 's/^Velquist.NeedUpdateTime  *64-bit  *sto
 for _ in $(seq 300); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
 grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || gui_fail "the results page was not opened"
 
+# The tray icon came with the check; its menu's download-site entry opens the maker's site.
+driver expect-tray tray-menu menu 3 || gui_fail "the tray menu of a shown window"
+for _ in $(seq 100); do grep -q "/download/$" "$VQ_OPENED_URLS" && break; sleep 0.1; done
+grep -q "/download/$" "$VQ_OPENED_URLS" || gui_fail "the tray menu did not open the download site"
+
 # The summary link opens the results page again.
 driver mouse-click 1008 || gui_fail "clicking the summary link"
 for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
@@ -46,6 +51,10 @@ for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS"
 first=$GUI_APP_PID
 driver close wait-window-hidden 10000 || gui_fail "the close box did not hide the window"
 kill -0 "$first" 2>/dev/null || gui_fail "the program ended on the close box"
+# The tray menu of the hidden window has the restore entry, which brings the window back.
+driver expect-tray tray-menu menu 4 wait-window 10000 expect-shown 1008 ||
+  gui_fail "the tray menu's restore entry"
+driver close wait-window-hidden 10000 || gui_fail "the close box did not hide the window again"
 gui_app_start
 gui_app_wait_end || gui_fail "the second start did not end"
 GUI_APP_PID=$first
@@ -65,4 +74,28 @@ gui_app_wait_end || gui_fail "Vel Quist.exe did not end after its window closed"
 # A log-on start with a fresh outcome ends without a window.
 gui_app_start -autorun
 gui_app_wait_end || gui_fail "the background start with a fresh outcome did not end"
+
+# With a stale outcome it checks hidden and announces the updates by the balloon instead of the
+# browser; a click on the balloon opens the results page. The tray menu's fourth entry restores
+# the hidden window; while the window is shown that entry is gone, and the fourth is the exit.
+driver set-store NeedUpdateTime 1000000000 || gui_fail "storing an old check time"
+opened=$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")
+gui_app_start -autorun
+driver wait-window-hidden 30000 wait-tray 30000 wait-store-change NeedUpdateTime 120000 sleep 2500 \
+  wait-window-hidden 1000 expect-tray ||
+  gui_fail "the background check"
+[ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" = "$opened" ] ||
+  gui_fail "the background check opened the browser"
+driver balloon-click || gui_fail "clicking the balloon"
+for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -gt "$opened" ] && break; sleep 0.1; done
+[ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -gt "$opened" ] || gui_fail "the balloon did not open the results page"
+driver tray-menu menu 4 wait-window 10000 || gui_fail "the tray menu's restore entry"
+driver tray-menu menu 4 wait-gone 10000 || gui_fail "the tray menu's exit"
+gui_app_wait_end || gui_fail "Vel Quist.exe did not end on the tray menu's exit"
+
+# The first check asked for the log-on task. Wine's Task Scheduler refuses log-on triggers, so
+# there it stays off; on Windows it is on.
+logon=$(velquist_exe status | tr -d '\r' | sed -n 's/^Log-on start: //p')
+echo "log-on start after the first check: ${logon:-unknown}"
+[ "$logon" = on ] || [ "$logon" = off ] || gui_fail "status does not tell the log-on start"
 echo "main window under Wine: ok"

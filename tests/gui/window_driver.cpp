@@ -23,7 +23,14 @@
 //   close                     closes the window by its caption button
 //   wait-gone MS              the window has gone
 //   sleep MS
-//   set-store NAME VALUE      stores a "\\Velquist" text value (before a start)
+//   set-store NAME VALUE      stores a "\\Velquist" value (before a start)
+//   wait-store-change NAME MS the "\\Velquist" value NAME changes from what it is now
+// Steps for the tray:
+//   expect-tray / expect-no-tray   the window's tray icon 131 is there / is not
+//   wait-tray MS              the tray icon is there
+//   tray-menu                 the right button on the tray icon: its menu opens
+//   balloon-click             a click on the tray icon's balloon
+//   shot-screen FILE          saves a PNG picture of the whole screen
 // Steps for the results window and the settings dialog (controls are also found on the pages):
 //   press ID                  clicks control ID as the pointer does (a check box toggles)
 //   badge ROW                 presses and releases inside row ROW's badge of the results list 1041
@@ -114,6 +121,8 @@ bool Shown(int id) {
   return c && IsWindowVisible(c);
 }
 
+bool SaveScreenPng(RECT r, const wchar_t* file);
+
 bool SavePng(HWND window, const wchar_t* file) {
   RECT r;
   GetWindowRect(window, &r);
@@ -122,6 +131,19 @@ bool SavePng(HWND window, const wchar_t* file) {
     GetWindowRect(menu, &m);
     UnionRect(&r, &r, &m);
   }
+  return SaveScreenPng(r, file);
+}
+
+// The window's tray icon exists: a change of nothing succeeds only for an icon that is there.
+bool HasTrayIcon() {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = MainWindow();
+  data.uID = 131;
+  return data.hWnd && Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+bool SaveScreenPng(RECT r, const wchar_t* file) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -268,7 +290,32 @@ int main(int argc, char** argv) {
       const vq::Text value = vq::Utf8ToUtf16(next());
       if (name == "ServiceUrl") vq::settings::WriteText(vq::settings::kServiceUrl, value);
       else if (name == "IsExit") vq::settings::WriteText(vq::settings::kIsExit, value);
+      else if (name == "NeedUpdateTime")
+        vq::settings::WriteNumber64(vq::settings::kNeedUpdateTime, std::stoull(vq::Utf16ToUtf8(value)));
       else return Fail("cannot store " + name);
+    } else if (step == "wait-store-change") {
+      const std::string name = next();
+      const int ms = std::stoi(next());
+      const vq::Text before = StoredText(name.c_str());
+      if (!WaitFor(ms, [&] { return StoredText(name.c_str()) != before; }))
+        return Fail("stored " + name + " kept \"" + vq::Utf16ToUtf8(before) + "\"");
+    } else if (step == "expect-tray" || step == "expect-no-tray") {
+      if (HasTrayIcon() != (step == "expect-tray")) return Fail(step);
+    } else if (step == "wait-tray") {
+      if (!WaitFor(std::stoi(next()), HasTrayIcon)) return Fail("no tray icon");
+    } else if (step == "tray-menu") {
+      if (!MainWindow()) return Fail("no window");
+      PostMessageW(MainWindow(), 513, 131, WM_RBUTTONDOWN);
+      if (!WaitFor(5000, [] { return OpenPopupMenu() != nullptr; })) return Fail("the tray menu did not open");
+      Sleep(300);
+    } else if (step == "balloon-click") {
+      if (!MainWindow()) return Fail("no window");
+      PostMessageW(MainWindow(), 513, 131, NIN_BALLOONUSERCLICK);
+      Sleep(200);
+    } else if (step == "shot-screen") {
+      const std::string file = next();
+      RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      if (!SaveScreenPng(r, Wide(file.c_str()).c_str())) return Fail("could not save " + file);
     } else if (step == "print") {
       const int id = std::stoi(next());
       std::printf("%d %s \"%s\"\n", id, Shown(id) ? "shown" : "hidden", Narrow(TextOf(id ? Control(id) : MainWindow())).c_str());
