@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the main window of Vel Quist.exe under Wine on a virtual display, in English,
 # German and Chinese, against the reference service and the demo machine: before a check,
-# during one, paused, after a check with updates, after a check that failed at the service
-# (the service stopped) and after a check without updates (the demo programs removed).
+# during one, paused, after a check with updates with the tray menu open, after a check that
+# failed at the service (the service stopped), after a check without updates (the demo programs
+# removed), and the balloon of a log-on start that found updates.
 #
 #   scripts/screenshots.sh [OUT_DIR] [LANGUAGE...]      (default: build/screenshots, en de zh-CN)
 #
@@ -39,6 +40,10 @@ check_pictures() {
   fi
   driver wait-shown 1046 120000 sleep 500
   shot "$lang-$end"
+  if [ "$pictures" = yes ]; then
+    driver tray-menu
+    driver shot-screen "$(winepath -w "$out/$lang-7-tray-menu.png")" menu-close
+  fi
   driver set-store IsExit "exit program" close wait-gone 10000
   gui_app_wait_end || gui_fail "Vel Quist.exe did not end"
 }
@@ -47,6 +52,15 @@ for lang in "${languages[@]}"; do
   velquist_exe language "$lang" >/dev/null
   gui_fresh_store
   check_pictures "$lang" yes 4-updates
+done
+# A log-on start with a stale outcome: the hidden check ends with the balloon.
+for lang in "${languages[@]}"; do
+  velquist_exe language "$lang" >/dev/null
+  driver set-store NeedUpdateTime 1000000000
+  gui_app_start -autorun
+  driver wait-tray 30000 wait-store-change NeedUpdateTime 120000 sleep 4500 \
+    shot-screen "$(winepath -w "$out/$lang-8-balloon.png")" tray-menu menu 5 wait-gone 10000
+  gui_app_wait_end || gui_fail "Vel Quist.exe did not end"
 done
 gui_stop_service
 for lang in "${languages[@]}"; do

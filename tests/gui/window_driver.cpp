@@ -35,6 +35,7 @@
 //   press ID                  clicks control ID as the pointer does (a check box toggles)
 //   badge ROW                 presses and releases inside row ROW's badge of the results list 1041
 //   menu ITEM                 picks item ITEM (from 1) of the pop-up menu that is open
+//   menu-close                closes the pop-up menu that is open without a choice
 //   tab INDEX                 selects tab INDEX of the tab control 1015
 //   select ID INDEX           selects item INDEX of drop-down list ID
 //   top ID INDEX              scrolls list ID so that row INDEX is its first visible row
@@ -363,6 +364,11 @@ int main(int argc, char** argv) {
       PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
       if (!WaitFor(5000, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed");
       Sleep(300);
+    } else if (step == "menu-close") {
+      HWND menu = OpenPopupMenu();
+      if (!menu) return Fail("no pop-up menu is open");
+      PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      if (!WaitFor(5000, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed");
     } else if (step == "tab") {
       // By the arrow keys, so that the tab control itself tells its window (TCN_SELCHANGE).
       const int index = std::stoi(next());
