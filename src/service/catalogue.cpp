@@ -132,9 +132,7 @@ std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address
     RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
     return std::nullopt;
   }
-  std::error_code ec;
-  fs::rename(received, file, ec);
-  if (ec) {
+  if (!MoveFileOver(received, file)) {
     RemoveFile(received);
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
