@@ -163,6 +163,10 @@ bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_vie
   return ok;
 }
 
+bool MoveOver(const fs::path& from, const fs::path& path) {
+  return MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 #else
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
@@ -291,6 +295,12 @@ bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_vie
   return true;
 }
 
+bool MoveOver(const fs::path& from, const fs::path& path) {
+  if (::rename(from.c_str(), path.c_str()) != 0) return false;
+  SyncFolder(path.parent_path());
+  return true;
+}
+
 #endif
 
 }  // namespace
@@ -324,6 +334,14 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileRight
     if (!WriteAndReplace(TemporaryPath(path, CurrentProcessId()), path, bytes, rights)) return false;
     RemoveStaleTemporaryFiles(path);
     return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool MoveFileOver(const fs::path& from, const fs::path& path) {
+  try {
+    return MoveOver(from, path);
   } catch (...) {
     return false;
   }

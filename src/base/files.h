@@ -56,6 +56,11 @@ enum class FileRights {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileRights rights = FileRights::kUsual);
 
+// Moves a finished, flushed file (one WriteFileAtomically wrote) over `path` the way that writer
+// ends: a write-through move, then the folder's entry flushed. False when it could not be
+// moved; `path` is then as it was.
+bool MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& path);
+
 // Removes the temporary files of `path` whose writer process is no longer running.
 void RemoveStaleTemporaryFiles(const std::filesystem::path& path);
 

@@ -44,6 +44,24 @@ TEST(Files, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(ReadFileBytes(file), "precious");
 }
 
+TEST(Files, AFinishedFileMovesOverTheTargetOrLeavesItAsItWas) {
+  testing::TempDir dir;
+  const fs::path file = dir / "keep.xml";
+  const fs::path received = dir / "keep.xml.download";
+  ASSERT_TRUE(WriteFileAtomically(file, "old"));
+  ASSERT_TRUE(WriteFileAtomically(received, "new"));
+  EXPECT_TRUE(MoveFileOver(received, file));
+  EXPECT_EQ(ReadFileBytes(file), "new");
+  EXPECT_FALSE(fs::exists(received));
+
+  EXPECT_FALSE(MoveFileOver(received, file));  // nothing to move
+  ASSERT_TRUE(WriteFileAtomically(received, "other"));
+  fs::create_directories(dir / "target" / "inside");
+  EXPECT_FALSE(MoveFileOver(received, dir / "target"));  // a folder that is not empty stays
+  EXPECT_TRUE(fs::is_directory(dir / "target" / "inside"));
+  EXPECT_EQ(ReadFileBytes(file), "new");
+}
+
 // Readers get a status for everything that is no readable regular file; nothing throws.
 TEST(Files, ReadsOnlyRegularFilesWithinTheirCap) {
   testing::TempDir dir;

@@ -63,23 +63,6 @@ HttpResponse Get(const Text& address, std::size_t maxBytes) {
   return http->Get(Utf16ToUtf8(address), options);
 }
 
-// Downloads the catalogue; true only when a complete 200 answer that is a catalogue replaced
-// the file. Anything else keeps the previous file, which still serves this check.
-bool DownloadCatalogue(const Text& address) {
-  const fs::path file = CatalogueFile();
-  if (file.empty()) return false;
-  const HttpResponse response = Get(address, kDataFileReadLimit);
-  if (!response.Ok()) return false;
-  xml::Document check;
-  if (!check.Parse(response.body) || !IsCatalogue(check)) {
-    RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
-    return false;
-  }
-  if (WriteFileAtomically(file, response.body)) return true;
-  RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
-  return false;
-}
-
 // The text after the first "=" of the line, or the whole line.
 Text LineValue(const std::vector<Text>& lines, std::size_t index) {
   if (index >= lines.size()) return {};
@@ -127,11 +110,41 @@ std::vector<CatalogueEntry> ReadPrograms(const xml::Element& root) {
   return entries;
 }
 
+// Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
+// catalogue replaced the file. Anything else keeps the previous file, which still serves this
+// check. The answer is parsed once, where it lies: its bytes go to a file beside the catalogue
+// first, since the parse overwrites them, and that file takes the catalogue's place only once
+// the parse has shown a catalogue.
+std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
+  const fs::path file = CatalogueFile();
+  if (file.empty()) return std::nullopt;
+  HttpResponse response = Get(address, kDataFileReadLimit);
+  if (!response.Ok()) return std::nullopt;
+  fs::path received = file;
+  received += ".download";
+  if (!WriteFileAtomically(received, response.body)) {
+    RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
+    return std::nullopt;
+  }
+  xml::Document doc;
+  if (!doc.ParseInPlace(std::move(response.body)) || !IsCatalogue(doc)) {
+    RemoveFile(received);
+    RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
+    return std::nullopt;
+  }
+  if (!MoveFileOver(received, file)) {
+    RemoveFile(received);
+    RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
+    return std::nullopt;
+  }
+  return ReadPrograms(doc.Root());
+}
+
 }  // namespace
 
 Text FetchCatalogueUrl(const Text& address, const Text& mode) {
   if (mode.find(u"XML") != Text::npos) {
-    DownloadCatalogue(address);
+    DownloadCatalogue(address);  // its programs are read at the next load
     return {};
   }
   if (mode.find(u"Web") == Text::npos) return {};
@@ -165,6 +178,18 @@ void WriteCatalogueVersion(std::uint32_t version) {
   SetNumber32(key.get(), kUpdateVersion, version);
 }
 
+namespace {
+
+// Replaces CatalogueList with `entries` and indexes them; the old index goes first.
+void UseCatalogue(std::vector<CatalogueEntry> entries) {
+  CatalogueList().Clear();
+  IndexCatalogueList();
+  CatalogueList().Assign(std::move(entries));
+  IndexCatalogueList();
+}
+
+}  // namespace
+
 void LoadCatalogue() {
   CatalogueList().Clear();
   IndexCatalogueList();  // lets go of the old index before the file is read
@@ -181,8 +206,7 @@ void LoadCatalogue() {
     }
     entries = ReadPrograms(doc.Root());
   }  // the document goes before the index comes
-  CatalogueList().Assign(std::move(entries));
-  IndexCatalogueList();
+  UseCatalogue(std::move(entries));
 }
 
 void RefreshCatalogue() {
@@ -192,14 +216,18 @@ void RefreshCatalogue() {
   const Text address = LineValue(lines, 2);
   std::error_code ec;
   const fs::path file = CatalogueFile();
+  std::optional<std::vector<CatalogueEntry>> downloaded;
   if (!file.empty() && fs::exists(file, ec)) {
     // The version is stored only once the newer file is in place.
-    if (ReadCatalogueVersion() < version && DownloadCatalogue(address)) WriteCatalogueVersion(version);
+    if (ReadCatalogueVersion() < version && (downloaded = DownloadCatalogue(address))) WriteCatalogueVersion(version);
   } else {
     // Without a file the version is 0 unless a catalogue came in, so the two always agree.
-    WriteCatalogueVersion(DownloadCatalogue(address) ? version : 0);
+    downloaded = DownloadCatalogue(address);
+    WriteCatalogueVersion(downloaded ? version : 0);
   }
-  LoadCatalogue();
+  // A new file's programs come from the parse that checked the download, not from a second read.
+  if (downloaded) UseCatalogue(std::move(*downloaded));
+  else LoadCatalogue();
 }
 
 }  // namespace vq

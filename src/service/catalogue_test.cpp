@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "base/files.h"
 #include "platform/fake/fake_platform.h"
 #include "pipeline/update_records.h"
@@ -61,10 +64,15 @@ TEST_F(CatalogueTest, SameVersionIsReadFromDiskWithoutDownload) {
 TEST_F(CatalogueTest, NewerVersionReplacesFileAndVersion) {
   HaveFile(Catalogue("Old"), 7);
   platform_.http.Serve(kAnnouncement, "product=x\r\nversion=8\r\nurl=" + kCatalogueUrl + "\r\n");
-  platform_.http.Serve(kCatalogueUrl, Catalogue("New"));
+  // Escapes and CDATA: the parse that reads the answer must not change the bytes that are kept.
+  const std::string answer = "<WebUpdate><soft><srid>1</srid><sname>New &amp; <![CDATA[Improved]]></sname>"
+                             "<shsv>2.0</shsv></soft></WebUpdate>";
+  platform_.http.Serve(kCatalogueUrl, answer);
   RefreshCatalogue();
-  EXPECT_EQ(Names(), std::vector<Text>{u"New"});
+  EXPECT_EQ(Names(), std::vector<Text>{u"New & Improved"});
   EXPECT_EQ(ReadCatalogueVersion(), 8u);
+  EXPECT_EQ(ReadFileBytes(CatalogueFile()), answer);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CatalogueFile().parent_path()), {}), 1);
 }
 
 TEST_F(CatalogueTest, FailedDownloadKeepsOldFileAndVersionForTheNextCheck) {
@@ -105,6 +113,8 @@ TEST_F(CatalogueTest, AnAnswerThatIsNoCatalogueKeepsTheFileAndItsVersion) {
     EXPECT_EQ(Names(), std::vector<Text>{u"Old"}) << body;
     EXPECT_EQ(ReadCatalogueVersion(), 7u) << body;
     EXPECT_EQ(ReadFileBytes(CatalogueFile()), Catalogue("Old")) << body;
+    // Nothing of the refused answer is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CatalogueFile().parent_path()), {}), 1) << body;
 
     // Without a file the version stays 0, so the next check asks again.
     RemoveFile(CatalogueFile());

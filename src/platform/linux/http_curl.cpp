@@ -12,15 +12,32 @@ namespace {
 // Redirects a GET may follow; the service's addresses have none, a proxy or a moved host may.
 constexpr long kMaxRedirects = 5;
 
+// Room beyond the announced length, so a caller that ends the body with a terminator of its
+// own (the in-place XML parse) does not make a second copy of a large answer.
+constexpr std::size_t kBodySlack = 16;
+
 struct Sink {
+  CURL* curl;
   std::string* body;
   std::size_t limit;
   bool overflow = false;
+  bool sized = false;
 };
+
+// Sizes the body once from the announced length, instead of growing it by doubling; an
+// announced length above the limit is left to the limit check.
+void Reserve(Sink& sink) {
+  sink.sized = true;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return;
+  if (length > 0 && static_cast<std::size_t>(length) <= sink.limit)
+    sink.body->reserve(static_cast<std::size_t>(length) + kBodySlack);
+}
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& sink = *static_cast<Sink*>(user);
   const std::size_t bytes = size * count;
+  if (!sink.sized) Reserve(sink);
   if (bytes > sink.limit - sink.body->size()) {
     sink.overflow = true;
     return 0;  // curl ends the transfer with a write error
@@ -49,7 +66,7 @@ class CurlHttp final : public Http {
     if (!IsWebAddress(Utf8ToUtf16(url))) return response;
     CURL* curl = curl_easy_init();
     if (!curl) return response;
-    Sink sink{&response.body, options.maxBodyBytes};
+    Sink sink{curl, &response.body, options.maxBodyBytes};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
