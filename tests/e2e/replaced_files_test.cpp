@@ -141,12 +141,21 @@ TEST_F(ReplacedFilesTest, WritersKilledAtRandomPointsLeaveTheOldOrTheNewFile) {
     const std::vector<std::string> generations = Generations(kind);
     ASSERT_NE(generations[0], generations[1]) << kind.name;
     for (int trial = 0; trial < 30; ++trial) {
+      if (trial % 2 == 1) RemoveStaleTemporaryFiles(kind.file);  // so only this writer's count
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         for (int i = 0;; ++i) kind.write(i % 2);
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      if (trial % 2 == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      } else {
+        // Inside a write: a temporary file exists only for a short while of each write (on a
+        // fast disk, or in a slow sanitizer build, random kills rarely land there).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (TemporaryFiles(kind.file) == 0 && std::chrono::steady_clock::now() < until) {
+        }
+      }
       ::kill(pid, SIGKILL);
       int status = 0;
       ::waitpid(pid, &status, 0);
