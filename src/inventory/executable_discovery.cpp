@@ -44,9 +44,11 @@ class RootSearch {
     if (listing.otherMachine) return void(++report_.otherMachines);
     if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
     ++report_.folders;
-    for (const FolderEntry& entry : listing.entries) {
+    for (FolderEntry& entry : listing.entries) {
       if (entry.name == u"." || entry.name == u"..") continue;
-      const Text path = folder + u"\\" + entry.name;
+      Text path;
+      path.reserve(folder.size() + 1 + entry.name.size());
+      path.append(folder).append(1, u'\\').append(entry.name);
       if (entry.isFolder) {
         if (entry.linkNotFollowed)
           ++report_.linksNotFollowed;
@@ -58,7 +60,7 @@ class RootSearch {
       }
       const std::size_t dot = entry.name.rfind(u'.');
       if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) {
-        found_.push_back({entry.name, path, report_.folder});
+        found_.push_back({std::move(entry.name), std::move(path), report_.folder});
         ++report_.shortcuts;
       }
     }

@@ -167,7 +167,11 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   // Ordinal order of the UTF-16 code units; equal names may come out in any order.
   std::sort(scan.programs.begin(), scan.programs.end(),
             [](const LocalProgram& a, const LocalProgram& b) { return a.DisplayName < b.DisplayName; });
-  out = scan.programs;
+  // Handed over, not copied: the scan's list is not read again.
+  if (&out != &scan.programs) {
+    out.swap(scan.programs);
+    scan.programs.clear();
+  }
   return 1;
 }
 

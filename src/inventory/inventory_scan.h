@@ -63,7 +63,7 @@ struct InventoryScan {
   std::vector<UninstallEntry> entries;
   std::vector<ShortcutRecord> shortcuts;
   std::vector<ShortcutSearchReport> searches;  // one per shortcut root, in search order
-  std::vector<LocalProgram> programs;
+  std::vector<LocalProgram> programs;  // built by the scan, then handed to the caller's list
   // The rule set the inventory sees (that of the previous check); empty: no rules yet.
   InventoryRuleLookup rules;
   ExecutableCache files;

@@ -6,12 +6,30 @@
 namespace vq {
 
 int ShortcutMatcher::Child(const Node& node, char16_t c) {
-  auto it = std::lower_bound(node.next.begin(), node.next.end(), c,
+  if (node.first.second >= 0 && node.first.first == c) return node.first.second;
+  auto it = std::lower_bound(node.more.begin(), node.more.end(), c,
                              [](const std::pair<char16_t, int>& e, char16_t ch) { return e.first < ch; });
-  return it != node.next.end() && it->first == c ? it->second : -1;
+  return it != node.more.end() && it->first == c ? it->second : -1;
+}
+
+void ShortcutMatcher::AddChild(Node& node, char16_t c, int child) {
+  if (node.first.second < 0) {
+    node.first = {c, child};
+    return;
+  }
+  node.more.insert(std::lower_bound(node.more.begin(), node.more.end(), std::make_pair(c, 0)), {c, child});
+}
+
+template <typename F>
+void ShortcutMatcher::ForEachChild(const Node& node, F&& f) {
+  if (node.first.second >= 0) f(node.first.first, node.first.second);
+  for (const auto& [c, child] : node.more) f(c, child);
 }
 
 ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
+  std::size_t units = 1;  // at most one node per character of the names, and the root
+  for (const ShortcutRecord& r : shortcuts) units += r.fileName.size();
+  nodes_.reserve(units);
   nodes_.emplace_back();
   std::unordered_map<Text, int> names;
   for (std::size_t k = 0; k < shortcuts.size(); ++k) {
@@ -31,8 +49,7 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
         if (child < 0) {
           child = static_cast<int>(nodes_.size());
           nodes_.emplace_back();
-          auto& next = nodes_[node].next;
-          next.insert(std::lower_bound(next.begin(), next.end(), std::make_pair(c, 0)), {c, child});
+          AddChild(nodes_[node], c, child);
         }
         node = child;
       }
@@ -42,19 +59,19 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
   }
   // Fail links breadth first: each node's is the longest proper suffix that is also in the trie.
   std::deque<int> queue;
-  for (const auto& [c, child] : nodes_[0].next) queue.push_back(child);
+  ForEachChild(nodes_[0], [&](char16_t, int child) { queue.push_back(child); });
   while (!queue.empty()) {
     const int node = queue.front();
     queue.pop_front();
     const int fail = nodes_[node].fail;
     nodes_[node].nextOutput = nodes_[fail].pattern >= 0 ? fail : nodes_[fail].nextOutput;
-    for (const auto& [c, child] : nodes_[node].next) {
+    ForEachChild(nodes_[node], [&](char16_t c, int child) {
       int f = fail;
       while (f != 0 && Child(nodes_[f], c) < 0) f = nodes_[f].fail;
       const int target = Child(nodes_[f], c);
       nodes_[child].fail = target >= 0 && target != child ? target : 0;
       queue.push_back(child);
-    }
+    });
   }
 }
 

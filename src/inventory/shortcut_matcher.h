@@ -25,13 +25,19 @@ class ShortcutMatcher {
 
  private:
   struct Node {
-    std::vector<std::pair<char16_t, int>> next;  // sorted by character
+    // Most nodes of names have one child: it is held in place, further ones in `more`,
+    // sorted by character.
+    std::pair<char16_t, int> first{u'\0', -1};
+    std::vector<std::pair<char16_t, int>> more;
     int fail = 0;
     int pattern = -1;     // the name that ends here
     int nextOutput = -1;  // the nearest node on the fail chain where a name ends
   };
   int Step(int node, char16_t c) const;
   static int Child(const Node& node, char16_t c);
+  static void AddChild(Node& node, char16_t c, int child);
+  template <typename F>
+  static void ForEachChild(const Node& node, F&& f);
   // The first shortcut of `list` (indices in list order) of a fitting bitness, npos when none.
   std::size_t FirstFitting(const std::vector<std::size_t>& list, int bitness) const;
   void Scan(const Text& text, int bitness, std::size_t& best) const;

@@ -87,8 +87,7 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) override {
     std::lock_guard lock(owner_.mutex_);
-    Text folded;
-    auto it = node_.values.find(Fold(name, folded));
+    auto it = node_.values.find(Fold(name, owner_.folded_));
     if (it == node_.values.end()) return reg::kFileNotFound;
     if (it->second.second.data.size() > bufferBytes) return reg::kMoreData;
     out = it->second.second;
@@ -97,8 +96,7 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
     std::lock_guard lock(owner_.mutex_);
-    Text folded;
-    SetIn(node_, Fold(name, folded), name, type, data);
+    SetIn(node_, Fold(name, owner_.folded_), name, type, data);
     return reg::kSuccess;
   }
 

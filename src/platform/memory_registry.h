@@ -46,6 +46,8 @@ class MemoryRegistry final : public Registry {
   bool win64_;
   std::mutex mutex_;
   std::map<RegRoot, std::unique_ptr<Node>> roots_;
+  // A value name lower-cased, under the mutex: one buffer for every query instead of one each.
+  Text folded_;
   // The parent of the last key found, by its real path as asked; cleared when a key goes.
   Node* lastParent_ = nullptr;
   RegRoot lastRoot_{};

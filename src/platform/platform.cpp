@@ -33,14 +33,16 @@ Clock& SystemClock() {
 Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
   RegValue value;
   if (key.QueryValue(name, bufferBytes, value) != reg::kSuccess) return {};
-  // The zero-filled buffer, read up to the first NUL code unit.
-  Text text;
-  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-    const auto c = static_cast<char16_t>(static_cast<unsigned char>(value.data[i]) |
-                                         (static_cast<unsigned char>(value.data[i + 1]) << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
+  // The zero-filled buffer, read up to the first NUL code unit, into a text sized once.
+  const auto unitAt = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(value.data[2 * i]) |
+                                 (static_cast<unsigned char>(value.data[2 * i + 1]) << 8));
+  };
+  const std::size_t units = value.data.size() / 2;
+  std::size_t length = 0;
+  while (length < units && unitAt(length) != 0) ++length;
+  Text text(length, u'\0');
+  for (std::size_t i = 0; i < length; ++i) text[i] = unitAt(i);
   return text;
 }
 

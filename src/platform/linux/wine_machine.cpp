@@ -108,7 +108,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<std::string, NativeFolder> folders_;
   std::unordered_map<std::string, std::string> realRoots_;
   std::unordered_map<char16_t, std::string> drives_;
-  std::unordered_map<std::string, std::string> realDrives_;
+  std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
+  std::vector<TextView> parts_;
   std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
   std::unordered_map<Text, std::string> resolved_;     // Windows paths found in the listings
 
@@ -186,17 +187,17 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
-    std::vector<TextView> parts;
-    parts.reserve(16);
-    if (!Split(path, native, parts)) return {};
-    auto [real, added] = realDrives_.try_emplace(native);
+    parts_.clear();  // kept from call to call: a scan asks thousands of paths
+    if (!Split(path, native, parts_)) return {};
+    auto [real, added] = realDrives_.try_emplace(ToLowerChar(path[0]));
     if (added) {
       std::error_code ec;
       real->second = fs::canonical(native, ec).string();
       if (ec) real->second = native;
     }
+    native.reserve(real->second.size() + 2 * path.size());
     native = real->second;
-    for (const TextView part : parts) {
+    for (const TextView part : parts_) {
       native.push_back('/');
       AppendUtf8(native, part);
     }

@@ -124,8 +124,9 @@ std::string_view TrimAscii(std::string_view s) {
   return s;
 }
 
-// The data after "=": a quoted text, str(N):"...", dword:, hex:, hex(N):.
-bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes) {
+// The data after "=": a quoted text, str(N):"...", dword:, hex:, hex(N):. `bytes` comes empty;
+// `text` is a buffer for the quoted forms, kept by the caller from line to line.
+bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& text) {
   data = TrimAscii(data);
   std::string_view rest;
   if (!data.empty() && data.front() == '"') {
@@ -167,9 +168,15 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   }
   if (rest.empty() || rest.front() != '"') return false;
   std::size_t pos = 1;
-  Text text;
+  text.clear();
   if (!ParseEscaped(rest, pos, '"', text)) return false;
-  bytes = RegTextBytes(text);
+  // The UTF-16LE units and their terminator, as RegTextBytes gives them.
+  bytes.resize((text.size() + 1) * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  bytes[2 * text.size()] = bytes[2 * text.size() + 1] = '\0';
   return true;
 }
 
@@ -214,11 +221,14 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
   // The key the following values belong to; none after a malformed or too deep header, whose
   // values are skipped.
   std::unique_ptr<RegistryKey> key;
+  // Buffers for every value line: a file holds many thousands of them.
+  Text path, name, decoded;
+  std::string bytes;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t pos = 1;
-      Text path;
+      path.clear();
       key.reset();
       if (++items > maxItems) return RegistryFileRead::kTooManyItems;
       if (ParseEscaped(line, pos, ']', path) && KeyDepth(path) <= MemoryRegistry::kMaxKeyDepth)
@@ -226,14 +236,14 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
       continue;
     }
     if (!key || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
-    Text name;
+    name.clear();
     std::size_t pos = 1;
     if (line.front() == '"' && !ParseEscaped(line, pos, '"', name)) continue;
     if (pos >= line.size() || line[pos] != '=') continue;
     std::uint32_t type = 0;
-    std::string bytes;
+    bytes.clear();
     if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-    if (ParseData(line.substr(pos + 1), lines, type, bytes)) key->SetValue(name, type, bytes);
+    if (ParseData(line.substr(pos + 1), lines, type, bytes, decoded)) key->SetValue(name, type, bytes);
   }
   return RegistryFileRead::kRead;
 }
