@@ -1,7 +1,8 @@
 // CVelquistDlg: the program's main window. It starts a check through the check engine, shows
 // its progress, lets the user pause and resume it, shows the outcome of the last check as one
-// summary link that opens the results page, and opens the settings. Portable: it talks to its
-// window through the UI host, so every behaviour runs on the recording host in tests.
+// summary link that opens the results page, and opens the settings. Started at log-on it stays
+// hidden and works from its tray icon (velquist_tray.cpp). Portable: it talks to its window
+// through the UI host, so every behaviour runs on the recording host in tests.
 #pragma once
 
 #include <functional>
