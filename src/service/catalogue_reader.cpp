@@ -1,0 +1,386 @@
+#include "service/catalogue_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/utf.h"
+
+namespace vq {
+
+bool IsCatalogue(const CatalogueShape& shape) {
+  if (!shape.webUpdateRoot) return false;
+  if (!shape.count) return shape.named;
+  // A declared count must be met; "0" is how a catalogue says that it is empty.
+  const Text digits = Trim(*shape.count);
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+  return static_cast<std::size_t>(ParseLeadingInt(digits)) == shape.programs && (shape.programs == 0 || shape.named);
+}
+
+ProgramField ProgramFieldOf(std::string_view name) {
+  if (name == "srid") return ProgramField::kSrid;
+  if (name == "sname") return ProgramField::kSname;
+  if (name == "shsv") return ProgramField::kShsv;
+  if (name == "shbv") return ProgramField::kShbv;
+  if (name == "platform") return ProgramField::kPlatform;
+  return ProgramField::kOther;
+}
+
+void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
+  switch (field) {
+    case ProgramField::kSrid: entry.srid = std::move(text); break;
+    case ProgramField::kSname: entry.sname = std::move(text); break;
+    case ProgramField::kShsv: entry.shsv = std::move(text); break;
+    case ProgramField::kShbv: entry.shbv = std::move(text); break;
+    case ProgramField::kPlatform: entry.platform = text == u"x32" ? 0 : text == u"x64" ? 1 : 2; break;
+    case ProgramField::kOther: break;
+  }
+}
+
+namespace {
+
+// Collects the shape and the entries of one program element after another.
+class ProgramCollector {
+ public:
+  void Begin(std::size_t programs) { read_.entries.reserve(programs); }
+  void Root(std::string_view name, std::optional<Text> count) {
+    read_.shape.webUpdateRoot = name == "WebUpdate";
+    read_.shape.count = std::move(count);
+  }
+  CatalogueEntry& NewProgram() {
+    ++read_.shape.programs;
+    srid_ = sname_ = false;
+    return read_.entries.emplace_back();
+  }
+  void Saw(ProgramField field) {
+    srid_ = srid_ || field == ProgramField::kSrid;
+    sname_ = sname_ || field == ProgramField::kSname;
+    read_.shape.named = read_.shape.named || (srid_ && sname_);
+  }
+  CatalogueRead Take() { return std::move(read_); }
+
+ private:
+  CatalogueRead read_;
+  bool srid_ = false, sname_ = false;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || c == '_' || c == ':' || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
+}
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The reference at the start of `text` ("&...;"), appended to `out` as UTF-8; its length, or 0
+// for one the reader does not take (an unknown entity, a bare "&", a code point that is not a
+// character): the parser leaves some of those in the text as written, which is its business.
+std::size_t Reference(std::string_view text, std::string& out) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [entity, c] : kEntities)
+    if (text.substr(0, entity.size()) == entity) {
+      out += c;
+      return entity.size();
+    }
+  if (text.size() < 4 || text[1] != '#') return 0;
+  const bool hex = text[2] == 'x';  // lower case only, as the parser reads it
+  std::size_t i = hex ? 3 : 2;
+  const std::size_t first = i;
+  char32_t cp = 0;
+  for (; i < text.size() && i - first < 7 && (hex ? IsHexDigit(text[i]) : text[i] >= '0' && text[i] <= '9'); ++i)
+    cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(text[i] <= '9' ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10);
+  if (i == first || i >= text.size() || text[i] != ';') return 0;
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  AppendUtf8(out, cp);
+  return i + 1;
+}
+
+// Character data as the parser leaves it: references replaced, line ends made "\n".
+std::optional<Text> DecodeText(std::string_view raw) {
+  if (raw.find_first_of("&\r") == std::string_view::npos) return Utf8ToUtf16(raw);
+  std::string bytes;
+  bytes.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    const std::size_t special = raw.find_first_of("&\r", i);
+    bytes.append(raw.substr(i, special == std::string_view::npos ? std::string_view::npos : special - i));
+    if (special == std::string_view::npos) break;
+    if (raw[special] == '\r') {
+      bytes += '\n';
+      i = special + (special + 1 < raw.size() && raw[special + 1] == '\n' ? 2 : 1);
+      continue;
+    }
+    const std::size_t length = Reference(raw.substr(special), bytes);
+    if (length == 0) return std::nullopt;
+    i = special + length;
+  }
+  return Utf8ToUtf16(bytes);
+}
+
+// The direct reader. Every step returns false for "not mine": anything outside the subset it
+// knows, malformed or not, and the document reader decides.
+class DirectReader {
+ public:
+  DirectReader(std::string_view bytes, ProgramCollector& out) : s_(bytes), out_(out) {}
+
+  bool Read() {
+    if (s_.find('\0') != std::string_view::npos) return false;  // also what a UTF-16 text holds
+    if (Starts("\xEF\xBB\xBF")) at_ += 3;
+    if (Starts("<?xml") && at_ + 5 < s_.size() && IsSpace(s_[at_ + 5]) && !Declaration()) return false;
+    if (!Misc() || !Starts("<") || !NameStartAt(at_ + 1) || !Root()) return false;
+    return Misc() && at_ == s_.size();
+  }
+
+ private:
+  bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
+  bool NameStartAt(std::size_t i) const { return i < s_.size() && IsNameStart(s_[i]); }
+  void SkipSpace() {
+    while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
+  }
+
+  // "<?xml ...?>" at the start. An encoding other than UTF-8 is the parser's to convert.
+  bool Declaration() {
+    const std::size_t end = s_.find("?>", at_);
+    if (end == std::string_view::npos) return false;
+    const std::string_view body = s_.substr(at_ + 5, end - at_ - 5);
+    at_ = end + 2;
+    const std::size_t en = body.find("en");
+    if (en == std::string_view::npos) return true;
+    std::size_t i = en + 8;
+    if (body.substr(en, 8) != "encoding") return false;
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i >= body.size() || body[i++] != '=') return false;
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i + 7 > body.size() || (body[i] != '"' && body[i] != '\'') || body[i + 6] != body[i]) return false;
+    std::string value(body.substr(i + 1, 5));
+    for (char& c : value) c = static_cast<char>(c | 0x20);
+    return value == "utf-8";
+  }
+
+  // White space and comments, outside the root.
+  bool Misc() {
+    for (;;) {
+      SkipSpace();
+      if (!Starts("<!--")) return true;
+      if (!Comment()) return false;
+    }
+  }
+
+  bool Comment() {
+    const std::size_t end = s_.find("-->", at_ + 4);
+    if (end == std::string_view::npos) return false;
+    at_ = end + 3;
+    return true;
+  }
+
+  // At "<" and a name start. `count` takes the first "count" attribute when asked for.
+  bool StartTag(std::string_view& name, bool& empty, std::optional<Text>* count = nullptr) {
+    const std::size_t begin = ++at_;
+    while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+    name = s_.substr(begin, at_ - begin);
+    for (;;) {
+      if (at_ >= s_.size()) return false;
+      const char c = s_[at_];
+      if (c == '>' || (c == '/' && at_ + 1 < s_.size() && s_[at_ + 1] == '>')) {
+        empty = c == '/';
+        at_ += empty ? 2 : 1;
+        return true;
+      }
+      if (!IsSpace(c)) return false;
+      SkipSpace();
+      if (NameStartAt(at_) && !Attribute(count)) return false;
+    }
+  }
+
+  // name = "value", with no reference, "<" or white-space control in the value.
+  bool Attribute(std::optional<Text>* count) {
+    const std::size_t begin = at_;
+    while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+    const std::string_view name = s_.substr(begin, at_ - begin);
+    SkipSpace();
+    if (!Starts("=")) return false;
+    ++at_;
+    SkipSpace();
+    if (at_ >= s_.size() || (s_[at_] != '"' && s_[at_] != '\'')) return false;
+    const std::size_t end = s_.find(s_[at_], at_ + 1);
+    if (end == std::string_view::npos) return false;
+    const std::string_view value = s_.substr(at_ + 1, end - at_ - 1);
+    if (value.find_first_of("&<\t\n\r") != std::string_view::npos) return false;
+    at_ = end + 1;
+    if (at_ < s_.size() && !IsSpace(s_[at_]) && s_[at_] != '/' && s_[at_] != '>') return false;
+    if (count && !*count && name == "count") *count = Utf8ToUtf16(value);
+    return true;
+  }
+
+  // At "</": the end tag of `name`.
+  bool EndTag(std::string_view name) {
+    at_ += 2;
+    if (s_.substr(at_, name.size()) != name) return false;
+    at_ += name.size();
+    if (at_ < s_.size() && IsNameChar(s_[at_])) return false;
+    SkipSpace();
+    if (!Starts(">")) return false;
+    ++at_;
+    return true;
+  }
+
+  // Character data up to the next markup; nothing when there is none.
+  bool ToMarkup() {
+    const std::size_t lt = s_.find('<', at_);
+    if (lt == std::string_view::npos) return false;
+    at_ = lt;
+    return true;
+  }
+
+  // Content of the element `name` up to and including its end tag: one child after another.
+  // `child` is called at the start of each child element, with "<" still to read.
+  template <typename Child>
+  bool Content(std::string_view name, Child child) {
+    for (;;) {
+      if (!ToMarkup()) return false;
+      if (Starts("</")) return EndTag(name);
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (NameStartAt(at_ + 1)) {
+        if (!child()) return false;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  // An element the catalogue does not read, whatever it holds; without recursion, so a deeply
+  // nested one cannot exhaust the stack.
+  bool SkipElement() {
+    std::vector<std::string_view> open;
+    do {
+      if (!open.empty()) {
+        if (!ToMarkup()) return false;
+        if (Starts("</")) {
+          if (!EndTag(open.back())) return false;
+          open.pop_back();
+          continue;
+        }
+        if (Starts("<!--")) {
+          if (!Comment()) return false;
+          continue;
+        }
+        if (!NameStartAt(at_ + 1)) return false;
+      }
+      std::string_view name;
+      bool empty = false;
+      if (!StartTag(name, empty)) return false;
+      if (!empty) open.push_back(name);
+    } while (!open.empty());
+    return true;
+  }
+
+  // The list is sized once, from the first program's name: a growing list of a large
+  // catalogue would hold two copies of itself while it moves.
+  void Reserve(std::string_view program) {
+    const std::string tag = "<" + std::string(program);
+    std::size_t count = 1;
+    for (std::size_t at = s_.find(tag, at_); at != std::string_view::npos; at = s_.find(tag, at + tag.size())) ++count;
+    out_.Begin(count);
+  }
+
+  bool Root() {
+    std::string_view name;
+    bool empty = false;
+    std::optional<Text> count;
+    if (!StartTag(name, empty, &count)) return false;
+    out_.Root(name, std::move(count));
+    return empty || Content(name, [&] { return Program(); });
+  }
+
+  bool Program() {
+    std::string_view name;
+    bool empty = false;
+    if (!StartTag(name, empty)) return false;
+    if (first_) Reserve(name);
+    first_ = false;
+    CatalogueEntry& entry = out_.NewProgram();
+    return empty || Content(name, [&] { return Field(entry); });
+  }
+
+  // A field holds text only; a field element with markup in it is the document reader's.
+  bool Field(CatalogueEntry& entry) {
+    const std::size_t start = at_;
+    std::string_view name;
+    bool empty = false;
+    if (!StartTag(name, empty)) return false;
+    const ProgramField field = ProgramFieldOf(name);
+    out_.Saw(field);
+    if (field == ProgramField::kOther) {
+      at_ = start;
+      return SkipElement();
+    }
+    if (empty) {
+      SetProgramField(entry, field, Text());
+      return true;
+    }
+    const std::size_t begin = at_;
+    if (!ToMarkup() || !Starts("</")) return false;
+    std::optional<Text> text = DecodeText(s_.substr(begin, at_ - begin));
+    if (!text || !EndTag(name)) return false;
+    SetProgramField(entry, field, std::move(*text));
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t at_ = 0;
+  bool first_ = true;
+  ProgramCollector& out_;
+};
+
+}  // namespace
+
+std::optional<CatalogueRead> ReadCatalogueDirect(std::string_view bytes) {
+  ProgramCollector collector;
+  if (!DirectReader(bytes, collector).Read()) return std::nullopt;
+  return collector.Take();
+}
+
+CatalogueRead ReadCatalogueDocument(const xml::Document& doc) {
+  ProgramCollector collector;
+  const xml::Element root = doc.Root();
+  std::size_t programs = 0;
+  for (auto it = root.Children().begin(); it != root.Children().end(); ++it) ++programs;
+  collector.Begin(programs);  // a growing list of a large catalogue would hold two copies of it
+  collector.Root(root.NameBytes(), root.Attribute(u"count"));
+  for (const xml::Element program : root.Children()) {
+    CatalogueEntry& entry = collector.NewProgram();
+    for (const xml::Element element : program.Children()) {
+      const ProgramField field = ProgramFieldOf(element.NameBytes());
+      collector.Saw(field);
+      if (field != ProgramField::kOther) SetProgramField(entry, field, element.GetText());
+    }
+  }
+  return collector.Take();
+}
+
+std::optional<CatalogueRead> ReadCatalogue(std::string bytes) {
+  if (std::optional<CatalogueRead> read = ReadCatalogueDirect(bytes)) return read;
+  xml::Document doc;
+  if (!doc.ParseInPlace(std::move(bytes))) return std::nullopt;
+  return ReadCatalogueDocument(doc);
+}
+
+}  // namespace vq
