@@ -64,11 +64,21 @@ class ProgramCollector {
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsNameStart(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || c == '_' || c == ':' || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
-}
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The characters the parser takes in names: ASCII letters, "_", ":" and every byte from 0x80 to
+// start one; digits, "-" and "." after that.
+struct NameTable {
+  bool start[256] = {}, inside[256] = {};
+  constexpr NameTable() {
+    for (int c = 0; c < 256; ++c) {
+      start[c] = c >= 0x80 || c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      inside[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+  }
+};
+constexpr NameTable kNames;
+bool IsNameStart(char c) { return kNames.start[static_cast<unsigned char>(c)]; }
+bool IsNameChar(char c) { return kNames.inside[static_cast<unsigned char>(c)]; }
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -113,9 +123,9 @@ std::size_t Reference(std::string_view text, std::string& out) {
   return i + 1;
 }
 
-// Character data as the parser leaves it: references replaced, line ends made "\n".
-std::optional<Text> DecodeText(std::string_view raw) {
-  if (raw.find_first_of("&\r") == std::string_view::npos) return Utf8ToUtf16(raw);
+// Character data as the parser leaves it: references replaced, line ends made "\n". False for
+// a reference the reader does not take.
+bool DecodeText(std::string_view raw, Text& text) {
   std::string bytes;
   bytes.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
@@ -128,10 +138,11 @@ std::optional<Text> DecodeText(std::string_view raw) {
       continue;
     }
     const std::size_t length = Reference(raw.substr(special), bytes);
-    if (length == 0) return std::nullopt;
+    if (length == 0) return false;
     i = special + length;
   }
-  return Utf8ToUtf16(bytes);
+  text = Utf8ToUtf16(bytes);
+  return true;
 }
 
 // The direct reader. Every step returns false for "not mine": anything outside the subset it
@@ -241,8 +252,11 @@ class DirectReader {
     return true;
   }
 
-  // Character data up to the next markup; nothing when there is none.
+  // Character data up to the next markup; nothing when there is none. Between elements it is
+  // mostly a line break and some indentation, so a plain loop comes before the library's.
   bool ToMarkup() {
+    for (const std::size_t near = std::min(s_.size(), at_ + 16); at_ < near; ++at_)
+      if (s_[at_] == '<') return true;
     const std::size_t lt = s_.find('<', at_);
     if (lt == std::string_view::npos) return false;
     at_ = lt;
@@ -292,13 +306,13 @@ class DirectReader {
     return true;
   }
 
-  // The list is sized once, from the first program's name: a growing list of a large
-  // catalogue would hold two copies of itself while it moves.
-  void Reserve(std::string_view program) {
-    const std::string tag = "<" + std::string(program);
-    std::size_t count = 1;
-    for (std::size_t at = s_.find(tag, at_); at != std::string_view::npos; at = s_.find(tag, at + tag.size())) ++count;
-    out_.Begin(count);
+  // The list is sized once, from the size of the first program: a growing list of a large
+  // catalogue would hold two copies of itself while it moves. The guess is generous (the room
+  // left over is never touched), but not beyond one program in 32 bytes; a list that still
+  // outgrows it simply grows.
+  void Reserve(std::size_t firstProgramBytes) {
+    const std::size_t rest = s_.size() - at_;
+    out_.Begin(1 + std::min(rest / std::max<std::size_t>(firstProgramBytes, 1) * 5 / 4, rest / 32));
   }
 
   bool Root() {
@@ -311,13 +325,15 @@ class DirectReader {
   }
 
   bool Program() {
+    const std::size_t start = at_;
     std::string_view name;
     bool empty = false;
     if (!StartTag(name, empty)) return false;
-    if (first_) Reserve(name);
-    first_ = false;
     CatalogueEntry& entry = out_.NewProgram();
-    return empty || Content(name, [&] { return Field(entry); });
+    if (!empty && !Content(name, [&] { return Field(entry); })) return false;
+    if (first_) Reserve(at_ - start);
+    first_ = false;
+    return true;
   }
 
   // A field holds text only; a field element with markup in it is the document reader's.
@@ -336,11 +352,22 @@ class DirectReader {
       SetProgramField(entry, field, Text());
       return true;
     }
+    // Most fields are short and plain ASCII: one pass finds the end and what the text needs.
     const std::size_t begin = at_;
-    if (!ToMarkup() || !Starts("</")) return false;
-    std::optional<Text> text = DecodeText(s_.substr(begin, at_ - begin));
-    if (!text || !EndTag(name)) return false;
-    SetProgramField(entry, field, std::move(*text));
+    bool plain = true, ascii = true;
+    for (; at_ < s_.size() && s_[at_] != '<'; ++at_) {
+      const char c = s_[at_];
+      plain = plain && c != '&' && c != '\r';
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (!Starts("</")) return false;
+    const std::string_view raw = s_.substr(begin, at_ - begin);
+    Text text;
+    if (plain && ascii) text.assign(raw.begin(), raw.end());
+    else if (plain) text = Utf8ToUtf16(raw);
+    else if (!DecodeText(raw, text)) return false;
+    if (!EndTag(name)) return false;
+    SetProgramField(entry, field, std::move(text));
     return true;
   }
 
