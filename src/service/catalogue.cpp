@@ -130,10 +130,16 @@ void WriteCatalogueVersion(std::uint32_t version) {
 
 namespace {
 
+// Empties CatalogueList and lets go of its index. The list's room goes too: cleared, it would
+// keep the previous catalogue's size in memory while the next one is read beside it.
+void DropCatalogue() {
+  CatalogueList().Take();
+  IndexCatalogueList();
+}
+
 // Replaces CatalogueList with `entries` and indexes them; the old index goes first.
 void UseCatalogue(std::vector<CatalogueEntry> entries) {
-  CatalogueList().Clear();
-  IndexCatalogueList();
+  DropCatalogue();
   CatalogueList().Assign(std::move(entries));
   IndexCatalogueList();
 }
@@ -141,13 +147,13 @@ void UseCatalogue(std::vector<CatalogueEntry> entries) {
 }  // namespace
 
 void LoadCatalogue() {
-  CatalogueList().Clear();
-  IndexCatalogueList();  // lets go of the old index before the file is read
+  DropCatalogue();  // before the file is read
   const fs::path file = CatalogueFile();
   if (file.empty()) return;
   FileRead read = ReadWholeFile(file, kDataFileReadLimit);
   if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
-  std::optional<CatalogueRead> catalogue = ReadCatalogue(std::move(read.bytes));  // the bytes go before the index comes
+  // The bytes are gone before the index is built.
+  std::optional<CatalogueRead> catalogue = ReadCatalogue(std::move(read.bytes));
   if (!catalogue) {
     RemoveFile(file);  // the next check downloads it again
     return;
@@ -156,6 +162,7 @@ void LoadCatalogue() {
 }
 
 void RefreshCatalogue() {
+  DropCatalogue();  // before a download is read
   const Text announcement = URLFormat(Utf8ToUtf16(ServiceUrl("sf.php?pv=6.1.0.1")), 15);
   const std::vector<Text> lines = SplitLines(FetchCatalogueUrl(announcement, u"Web"));
   const auto version = static_cast<std::uint32_t>(ParseLeadingInt(LineValue(lines, 1)));
