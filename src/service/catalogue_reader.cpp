@@ -163,7 +163,13 @@ class DirectReader {
   bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
   bool NameStartAt(std::size_t i) const { return i < s_.size() && IsNameStart(s_[i]); }
   void SkipSpace() {
-    while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
+    std::size_t i = at_;
+    while (i < s_.size() && IsSpace(s_[i])) ++i;
+    at_ = i;
+  }
+  std::size_t NameEnd(std::size_t i) const {
+    while (i < s_.size() && IsNameChar(s_[i])) ++i;
+    return i;
   }
 
   // "<?xml ...?>" at the start. An encoding other than UTF-8 is the parser's to convert.
@@ -204,7 +210,7 @@ class DirectReader {
   // At "<" and a name start. `count` takes the first "count" attribute when asked for.
   bool StartTag(std::string_view& name, bool& empty, std::optional<Text>* count = nullptr) {
     const std::size_t begin = ++at_;
-    while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+    at_ = NameEnd(at_);
     name = s_.substr(begin, at_ - begin);
     for (;;) {
       if (at_ >= s_.size()) return false;
@@ -223,7 +229,7 @@ class DirectReader {
   // name = "value", with no reference, "<" or white-space control in the value.
   bool Attribute(std::optional<Text>* count) {
     const std::size_t begin = at_;
-    while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+    at_ = NameEnd(at_);
     const std::string_view name = s_.substr(begin, at_ - begin);
     SkipSpace();
     if (!Starts("=")) return false;
@@ -255,11 +261,12 @@ class DirectReader {
   // Character data up to the next markup; nothing when there is none. Between elements it is
   // mostly a line break and some indentation, so a plain loop comes before the library's.
   bool ToMarkup() {
-    for (const std::size_t near = std::min(s_.size(), at_ + 16); at_ < near; ++at_)
-      if (s_[at_] == '<') return true;
-    const std::size_t lt = s_.find('<', at_);
-    if (lt == std::string_view::npos) return false;
-    at_ = lt;
+    const std::size_t near = std::min(s_.size(), at_ + 16);
+    std::size_t i = at_;
+    while (i < near && s_[i] != '<') ++i;
+    if (i == near) i = s_.find('<', near);
+    if (i == std::string_view::npos) return false;
+    at_ = i;
     return true;
   }
 
@@ -354,16 +361,19 @@ class DirectReader {
     }
     // Most fields are short and plain ASCII: one pass finds the end and what the text needs.
     const std::size_t begin = at_;
-    bool plain = true, ascii = true;
-    for (; at_ < s_.size() && s_[at_] != '<'; ++at_) {
-      const char c = s_[at_];
-      plain = plain && c != '&' && c != '\r';
-      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const char* p = s_.data() + at_;
+    const char* const end = s_.data() + s_.size();
+    unsigned char high = 0;
+    bool plain = true;
+    for (; p < end && *p != '<'; ++p) {
+      high |= static_cast<unsigned char>(*p);
+      plain &= *p != '&' && *p != '\r';
     }
+    at_ = static_cast<std::size_t>(p - s_.data());
     if (!Starts("</")) return false;
     const std::string_view raw = s_.substr(begin, at_ - begin);
     Text text;
-    if (plain && ascii) text.assign(raw.begin(), raw.end());
+    if (plain && high < 0x80) text.assign(raw.begin(), raw.end());
     else if (plain) text = Utf8ToUtf16(raw);
     else if (!DecodeText(raw, text)) return false;
     if (!EndTag(name)) return false;
