@@ -25,15 +25,19 @@ ProgramField ProgramFieldOf(std::string_view name) {
   return ProgramField::kOther;
 }
 
-void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
+Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field) {
   switch (field) {
-    case ProgramField::kSrid: entry.srid = std::move(text); break;
-    case ProgramField::kSname: entry.sname = std::move(text); break;
-    case ProgramField::kShsv: entry.shsv = std::move(text); break;
-    case ProgramField::kShbv: entry.shbv = std::move(text); break;
-    case ProgramField::kPlatform: entry.platform = text == u"x32" ? 0 : text == u"x64" ? 1 : 2; break;
-    case ProgramField::kOther: break;
+    case ProgramField::kSrid: return &entry.srid;
+    case ProgramField::kSname: return &entry.sname;
+    case ProgramField::kShsv: return &entry.shsv;
+    case ProgramField::kShbv: return &entry.shbv;
+    default: return nullptr;
   }
+}
+
+void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
+  if (Text* target = ProgramFieldText(entry, field)) *target = std::move(text);
+  else if (field == ProgramField::kPlatform) entry.platform = text == u"x32" ? 0 : text == u"x64" ? 1 : 2;
 }
 
 namespace {
@@ -372,6 +376,11 @@ class DirectReader {
     at_ = static_cast<std::size_t>(p - s_.data());
     if (!Starts("</")) return false;
     const std::string_view raw = s_.substr(begin, at_ - begin);
+    Text* target = ProgramFieldText(entry, field);
+    if (plain && high < 0x80 && target) {  // the common case, made in place
+      target->assign(raw.begin(), raw.end());
+      return EndTag(name);
+    }
     Text text;
     if (plain && high < 0x80) text.assign(raw.begin(), raw.end());
     else if (plain) text = Utf8ToUtf16(raw);

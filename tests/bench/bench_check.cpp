@@ -220,6 +220,9 @@ class World {
     close(fds[0]);
     baseUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
     SetServiceAddress(baseUrl_);
+    // The service parses its catalogue for the version at its first announcement and keeps
+    // it; that is the service starting, which no check of a running service waits for.
+    NativeHttp().Get(baseUrl_ + "sf.php?pv=6.1.0.1", {});
   }
 
   testing::TempDir dir_;
