@@ -1,7 +1,6 @@
 #include "service/catalogue_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/utf.h"
 
@@ -191,7 +190,8 @@ class DirectReader {
     while (i < body.size() && IsSpace(body[i])) ++i;
     if (i + 7 > body.size() || (body[i] != '"' && body[i] != '\'') || body[i + 6] != body[i]) return false;
     std::string value(body.substr(i + 1, 5));
-    for (char& c : value) c = static_cast<char>(c | 0x20);
+    for (char& c : value)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return value == "utf-8";
   }
 

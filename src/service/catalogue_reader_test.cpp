@@ -69,6 +69,7 @@ TEST(CatalogueReaderTest, DirectReaderAgreesWithTheDocumentOrDeclines) {
            Program("\n    <srid>1</srid>\n    <!-- b -->\n    <sname>A</sname>\n  ") + "\n</WebUpdate>\n<!-- tail -->\n",
        kDirect},
       {"declaration without encoding", "<?xml version=\"1.0\"?><WebUpdate>" + kGood + "</WebUpdate>", kDirect},
+      {"declared UTF-8", "<?xml version=\"1.0\" encoding = \"UTF-8\" ?><WebUpdate>" + kGood + "</WebUpdate>", kDirect},
       {"references", "<WebUpdate>" + Program("<srid>&#49;&#x32;</srid><sname>a&amp;b &lt;c&gt; &quot;d&apos; &#xe9;&#x263A;&#128512;&#x1F600;</sname>") + "</WebUpdate>", kDirect},
       {"line ends in a field", "<WebUpdate>" + Program("<srid>1</srid><sname>a\r\nb\rc\n\r</sname>") + "</WebUpdate>", kDirect},
       {"white space, empty and missing fields",
