@@ -51,13 +51,7 @@ ElementRange::iterator& ElementRange::iterator::operator++() {
 
 Text Element::Name() const { return node_ ? Utf8ToUtf16(NodeOf(node_).name()) : Text(); }
 
-bool Element::NameIs(std::string_view name) const {
-  if (!node_) return false;
-  const char* own = NodeOf(node_).name();
-  for (const char c : name)
-    if (*own++ != c) return false;  // a shorter name ends in its NUL, which no character of `name` is
-  return *own == '\0';
-}
+std::string_view Element::NameBytes() const { return node_ ? std::string_view(NodeOf(node_).name()) : std::string_view(); }
 
 Text Element::GetText() const {
   const pugi::xml_node self = NodeOf(node_);

@@ -72,8 +72,9 @@ class Element {
   explicit operator bool() const { return node_ != nullptr; }
 
   Text Name() const;
-  // Whether the name is exactly `name` (UTF-8), without making a text of it.
-  bool NameIs(std::string_view name) const;
+  // The name as the file has it (UTF-8), without making a text of it; valid while the
+  // document lives.
+  std::string_view NameBytes() const;
   // The text content: all character data inside the element, CDATA included, descendants
   // included, in document order; comments and processing instructions do not count. `<a>x</a>`
   // gives "x" and `<a>x<b>y</b></a>` gives "xy". White space is kept as written (" 1" stays

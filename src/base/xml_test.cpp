@@ -45,7 +45,7 @@ TEST(XmlTest, ReadsEveryAcceptedEncoding) {
     ASSERT_TRUE(inPlace.ParseInPlace(c.bytes)) << c.what << ": " << inPlace.Error();
     for (const Document* doc : {&copied, &inPlace}) {
       EXPECT_EQ(doc->Root().Name(), u"Velquist") << c.what;
-      EXPECT_TRUE(doc->Root().NameIs("Velquist")) << c.what;
+      EXPECT_EQ(doc->Root().NameBytes(), "Velquist") << c.what;
       EXPECT_EQ(doc->Root().Child(u"presion").Child(u"Name").GetText(), U("Ärger € 日本")) << c.what;
     }
   }

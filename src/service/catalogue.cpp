@@ -1,19 +1,18 @@
 #include "service/catalogue.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "base/files.h"
 #include "base/url.h"
 #include "base/utf.h"
-#include "base/xml.h"
 #include "matching/catalogue_index.h"
 #include "outside/setting_store.h"
 #include "pipeline/check_problems.h"
 #include "pipeline/update_records.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
+#include "service/catalogue_reader.h"
 #include "service/result_files.h"
 #include "service/service_address.h"
 
@@ -25,29 +24,6 @@ namespace fs = std::filesystem;
 constexpr char16_t kVelQuistKey[] = u"\\Vel Quist";
 constexpr char16_t kUpdateVersion[] = u"UpdateVersion";
 constexpr std::size_t kAnnouncementLimit = 64u << 10;
-
-constexpr char16_t kCatalogueRoot[] = u"WebUpdate";
-
-}  // namespace
-
-bool IsCatalogue(const xml::Document& doc) {
-  const xml::Element root = doc.Root();
-  if (root.Name() != kCatalogueRoot) return false;
-  std::size_t programs = 0;
-  bool named = false;
-  for (const xml::Element program : root.Children()) {
-    ++programs;
-    named = named || (program.Child(u"srid") && program.Child(u"sname"));
-  }
-  const std::optional<Text> count = root.Attribute(u"count");
-  if (!count) return named;
-  // A declared count must be met; "0" is how a catalogue says that it is empty.
-  const Text digits = Trim(*count);
-  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
-  return static_cast<std::size_t>(ParseLeadingInt(digits)) == programs && (programs == 0 || named);
-}
-
-namespace {
 
 // The link library's address formatting; with 15 the address is fetched as it is.
 Text URLFormat(const Text& address, int) { return address; }
@@ -84,37 +60,11 @@ std::vector<Text> SplitLines(const Text& text) {
   }
 }
 
-int PlatformOf(const Text& text) {
-  if (text == u"x32") return 0;
-  if (text == u"x64") return 1;
-  return 2;
-}
-
-// One entry per element child of the root, in document order. The list is sized first: a
-// catalogue is large, and a growing list would hold two copies of itself at each step.
-std::vector<CatalogueEntry> ReadPrograms(const xml::Element& root) {
-  std::size_t count = 0;
-  for (auto it = root.Children().begin(); it != root.Children().end(); ++it) ++count;
-  std::vector<CatalogueEntry> entries;
-  entries.reserve(count);
-  for (const xml::Element program : root.Children()) {
-    CatalogueEntry& entry = entries.emplace_back();
-    for (const xml::Element field : program.Children()) {
-      if (field.NameIs("srid")) entry.srid = field.GetText();
-      else if (field.NameIs("sname")) entry.sname = field.GetText();
-      else if (field.NameIs("shsv")) entry.shsv = field.GetText();
-      else if (field.NameIs("shbv")) entry.shbv = field.GetText();
-      else if (field.NameIs("platform")) entry.platform = PlatformOf(field.GetText());
-    }
-  }
-  return entries;
-}
-
 // Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
 // catalogue replaced the file. Anything else keeps the previous file, which still serves this
-// check. The answer is parsed once, where it lies: its bytes go to a file beside the catalogue
-// first, since the parse overwrites them, and that file takes the catalogue's place only once
-// the parse has shown a catalogue.
+// check. The answer is read once: its bytes go to a file beside the catalogue first (a parse
+// that needs the document tree overwrites them), and that file takes the catalogue's place
+// only once the reading has shown a catalogue.
 std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return std::nullopt;
@@ -126,8 +76,8 @@ std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
-  xml::Document doc;
-  if (!doc.ParseInPlace(std::move(response.body)) || !IsCatalogue(doc)) {
+  std::optional<CatalogueRead> read = ReadCatalogue(std::move(response.body));
+  if (!read || !IsCatalogue(read->shape)) {
     RemoveFile(received);
     RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
     return std::nullopt;
@@ -137,7 +87,7 @@ std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
-  return ReadPrograms(doc.Root());
+  return std::move(read->entries);
 }
 
 }  // namespace
@@ -180,10 +130,16 @@ void WriteCatalogueVersion(std::uint32_t version) {
 
 namespace {
 
+// Empties CatalogueList and lets go of its index. The list's room goes too: cleared, it would
+// keep the previous catalogue's size in memory while the next one is read beside it.
+void DropCatalogue() {
+  CatalogueList().Take();
+  IndexCatalogueList();
+}
+
 // Replaces CatalogueList with `entries` and indexes them; the old index goes first.
 void UseCatalogue(std::vector<CatalogueEntry> entries) {
-  CatalogueList().Clear();
-  IndexCatalogueList();
+  DropCatalogue();
   CatalogueList().Assign(std::move(entries));
   IndexCatalogueList();
 }
@@ -191,25 +147,22 @@ void UseCatalogue(std::vector<CatalogueEntry> entries) {
 }  // namespace
 
 void LoadCatalogue() {
-  CatalogueList().Clear();
-  IndexCatalogueList();  // lets go of the old index before the file is read
+  DropCatalogue();  // before the file is read
   const fs::path file = CatalogueFile();
   if (file.empty()) return;
   FileRead read = ReadWholeFile(file, kDataFileReadLimit);
   if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
-  std::vector<CatalogueEntry> entries;
-  {
-    xml::Document doc;
-    if (!doc.ParseInPlace(std::move(read.bytes))) {
-      RemoveFile(file);  // the next check downloads it again
-      return;
-    }
-    entries = ReadPrograms(doc.Root());
-  }  // the document goes before the index comes
-  UseCatalogue(std::move(entries));
+  // The bytes are gone before the index is built.
+  std::optional<CatalogueRead> catalogue = ReadCatalogue(std::move(read.bytes));
+  if (!catalogue) {
+    RemoveFile(file);  // the next check downloads it again
+    return;
+  }
+  UseCatalogue(std::move(catalogue->entries));
 }
 
 void RefreshCatalogue() {
+  DropCatalogue();  // before a download is read
   const Text announcement = URLFormat(Utf8ToUtf16(ServiceUrl("sf.php?pv=6.1.0.1")), 15);
   const std::vector<Text> lines = SplitLines(FetchCatalogueUrl(announcement, u"Web"));
   const auto version = static_cast<std::uint32_t>(ParseLeadingInt(LineValue(lines, 1)));

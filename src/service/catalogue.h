@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "base/text.h"
-#include "base/xml.h"
 
 namespace vq {
 
@@ -21,11 +20,6 @@ void RefreshCatalogue();
 // is a catalogue replaces it; the result is then empty. Any failure gives empty text and
 // changes nothing.
 Text FetchCatalogueUrl(const Text& address, const Text& mode);
-
-// Whether a parsed document is a catalogue: a "WebUpdate" root with at least one program that
-// has a "srid" and a "sname". A root that declares count="N" must hold N programs; count="0"
-// is an empty catalogue.
-bool IsCatalogue(const xml::Document& doc);
 
 // The data folder followed by "WebUpdate"; empty when the data folder is unknown.
 Text CatalogueFolder();

@@ -220,6 +220,9 @@ class World {
     close(fds[0]);
     baseUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
     SetServiceAddress(baseUrl_);
+    // The service parses its catalogue for the version at its first announcement and keeps
+    // it; that is the service starting, which no check of a running service waits for.
+    NativeHttp().Get(baseUrl_ + "sf.php?pv=6.1.0.1", {});
   }
 
   testing::TempDir dir_;
@@ -231,12 +234,14 @@ class World {
 
 // ---- the check -------------------------------------------------------------------------
 
+// The lists as a new process has them: empty and without their room (a cleared list keeps
+// it), so the memory a check left behind is handed back before the next one is measured.
 void ClearLists() {
-  CatalogueList().Clear();
+  CatalogueList().Take();
   IndexCatalogueList();  // and its index
-  HideList().Clear();
-  ResultList().Clear();
-  MatchedList().Clear();
+  HideList().Take();
+  ResultList().Take();
+  MatchedList().Take();
   malloc_trim(0);
 }
 
@@ -348,7 +353,7 @@ void BM_Check(benchmark::State& state) {
   World& world = World::Get();
   const bool wait = state.range(0) != 0;
   const bool again = state.range(1) != 0;
-  double peakMb = 0, beforeMb = 0;
+  double peakMb = 0, beforeMb = 0, filesMb = 0;
   Text total, stable, beta;
   for (auto _ : state) {
     state.PauseTiming();
@@ -356,6 +361,7 @@ void BM_Check(benchmark::State& state) {
     if (again) RunOneCheck(world, setting, false, false);
     ClearLists();  // as a new process has them
     beforeMb = static_cast<double>(StatusKb("VmRSS")) / 1024.0;
+    filesMb = static_cast<double>(StatusKb("RssFile")) / 1024.0;
     TimedStages::g_checkPeakKb = 0;
     ResetPeak();
     state.ResumeTiming();
@@ -376,6 +382,7 @@ void BM_Check(benchmark::State& state) {
   ClearLists();
   state.counters["peak_mb"] = peakMb;
   state.counters["rss_before_mb"] = beforeMb;
+  state.counters["rss_files_mb"] = filesMb;
   state.counters["updates"] = static_cast<double>(ParseLeadingInt(total));
   state.counters["stable"] = static_cast<double>(ParseLeadingInt(stable));
   state.counters["beta"] = static_cast<double>(ParseLeadingInt(beta));
@@ -487,10 +494,11 @@ class TableReporter : public benchmark::ConsoleReporter {
     Row("later check, catalogue on disk", later, machine + parse);
     Row("catalogue load vs bare pugixml parse", load, parse);
     std::printf("floors: read machine %.1f ms, parse catalogue %.1f ms, transfer %.1f ms\n", machine, parse, transfer);
-    std::printf("peak memory: first check %.1f MB (resident before %.1f MB), later check %.1f MB, catalogue load "
-                "%.1f MB\n",
+    std::printf("peak memory: first check %.1f MB (resident before %.1f MB, of which %.1f MB the program's mapped "
+                "files), later check %.1f MB, catalogue load %.1f MB\n",
                 Counter("BM_Check/wait:0/again:0 peak_mb"), Counter("BM_Check/wait:0/again:0 rss_before_mb"),
-                Counter("BM_Check/wait:0/again:1 peak_mb"), Counter("BM_CatalogueLoad peak_mb"));
+                Counter("BM_Check/wait:0/again:0 rss_files_mb"), Counter("BM_Check/wait:0/again:1 peak_mb"),
+                Counter("BM_CatalogueLoad peak_mb"));
     std::printf("\n%-22s %10s %10s\n", "stage (first check)", "ms/check", "peak MB");
     for (const auto& [stage, cost] : g_stages)
       std::printf("%-22s %10.1f %10.1f\n", stage.c_str(), cost.ms / (cost.runs ? cost.runs : 1), cost.peakMb);

@@ -1,0 +1,432 @@
+#include "service/catalogue_reader.h"
+
+#include <algorithm>
+
+#include "base/utf.h"
+
+namespace vq {
+
+bool IsCatalogue(const CatalogueShape& shape) {
+  if (!shape.webUpdateRoot) return false;
+  if (!shape.count) return shape.named;
+  // A declared count must be met; "0" is how a catalogue says that it is empty.
+  const Text digits = Trim(*shape.count);
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+  return static_cast<std::size_t>(ParseLeadingInt(digits)) == shape.programs && (shape.programs == 0 || shape.named);
+}
+
+ProgramField ProgramFieldOf(std::string_view name) {
+  if (name == "srid") return ProgramField::kSrid;
+  if (name == "sname") return ProgramField::kSname;
+  if (name == "shsv") return ProgramField::kShsv;
+  if (name == "shbv") return ProgramField::kShbv;
+  if (name == "platform") return ProgramField::kPlatform;
+  return ProgramField::kOther;
+}
+
+Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field) {
+  switch (field) {
+    case ProgramField::kSrid: return &entry.srid;
+    case ProgramField::kSname: return &entry.sname;
+    case ProgramField::kShsv: return &entry.shsv;
+    case ProgramField::kShbv: return &entry.shbv;
+    default: return nullptr;
+  }
+}
+
+void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
+  if (Text* target = ProgramFieldText(entry, field)) *target = std::move(text);
+  else if (field == ProgramField::kPlatform) entry.platform = text == u"x32" ? 0 : text == u"x64" ? 1 : 2;
+}
+
+namespace {
+
+// Collects the shape and the entries of one program element after another.
+class ProgramCollector {
+ public:
+  void Begin(std::size_t programs) { read_.entries.reserve(programs); }
+  void Root(std::string_view name, std::optional<Text> count) {
+    read_.shape.webUpdateRoot = name == "WebUpdate";
+    read_.shape.count = std::move(count);
+  }
+  CatalogueEntry& NewProgram() {
+    ++read_.shape.programs;
+    srid_ = sname_ = false;
+    return read_.entries.emplace_back();
+  }
+  void Saw(ProgramField field) {
+    srid_ = srid_ || field == ProgramField::kSrid;
+    sname_ = sname_ || field == ProgramField::kSname;
+    read_.shape.named = read_.shape.named || (srid_ && sname_);
+  }
+  CatalogueRead Take() { return std::move(read_); }
+
+ private:
+  CatalogueRead read_;
+  bool srid_ = false, sname_ = false;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The characters the parser takes in names: ASCII letters, "_", ":" and every byte from 0x80 to
+// start one; digits, "-" and "." after that.
+struct NameTable {
+  bool start[256] = {}, inside[256] = {};
+  constexpr NameTable() {
+    for (int c = 0; c < 256; ++c) {
+      start[c] = c >= 0x80 || c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      inside[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+  }
+};
+constexpr NameTable kNames;
+bool IsNameStart(char c) { return kNames.start[static_cast<unsigned char>(c)]; }
+bool IsNameChar(char c) { return kNames.inside[static_cast<unsigned char>(c)]; }
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The reference at the start of `text` ("&...;"), appended to `out` as UTF-8; its length, or 0
+// for one the reader does not take (an unknown entity, a bare "&", a code point that is not a
+// character): the parser leaves some of those in the text as written, which is its business.
+std::size_t Reference(std::string_view text, std::string& out) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [entity, c] : kEntities)
+    if (text.substr(0, entity.size()) == entity) {
+      out += c;
+      return entity.size();
+    }
+  if (text.size() < 4 || text[1] != '#') return 0;
+  const bool hex = text[2] == 'x';  // lower case only, as the parser reads it
+  std::size_t i = hex ? 3 : 2;
+  const std::size_t first = i;
+  char32_t cp = 0;
+  for (; i < text.size() && i - first < 7 && (hex ? IsHexDigit(text[i]) : text[i] >= '0' && text[i] <= '9'); ++i)
+    cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(text[i] <= '9' ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10);
+  if (i == first || i >= text.size() || text[i] != ';') return 0;
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  AppendUtf8(out, cp);
+  return i + 1;
+}
+
+// Character data as the parser leaves it: references replaced, line ends made "\n". False for
+// a reference the reader does not take.
+bool DecodeText(std::string_view raw, Text& text) {
+  std::string bytes;
+  bytes.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    const std::size_t special = raw.find_first_of("&\r", i);
+    bytes.append(raw.substr(i, special == std::string_view::npos ? std::string_view::npos : special - i));
+    if (special == std::string_view::npos) break;
+    if (raw[special] == '\r') {
+      bytes += '\n';
+      i = special + (special + 1 < raw.size() && raw[special + 1] == '\n' ? 2 : 1);
+      continue;
+    }
+    const std::size_t length = Reference(raw.substr(special), bytes);
+    if (length == 0) return false;
+    i = special + length;
+  }
+  text = Utf8ToUtf16(bytes);
+  return true;
+}
+
+// The direct reader. Every step returns false for "not mine": anything outside the subset it
+// knows, malformed or not, and the document reader decides.
+class DirectReader {
+ public:
+  DirectReader(std::string_view bytes, ProgramCollector& out) : s_(bytes), out_(out) {}
+
+  bool Read() {
+    if (s_.find('\0') != std::string_view::npos) return false;  // also what a UTF-16 text holds
+    if (Starts("\xEF\xBB\xBF")) at_ += 3;
+    if (Starts("<?xml") && at_ + 5 < s_.size() && IsSpace(s_[at_ + 5]) && !Declaration()) return false;
+    if (!Misc() || !Starts("<") || !NameStartAt(at_ + 1) || !Root()) return false;
+    return Misc() && at_ == s_.size();
+  }
+
+ private:
+  bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
+  bool NameStartAt(std::size_t i) const { return i < s_.size() && IsNameStart(s_[i]); }
+  void SkipSpace() {
+    std::size_t i = at_;
+    while (i < s_.size() && IsSpace(s_[i])) ++i;
+    at_ = i;
+  }
+  std::size_t NameEnd(std::size_t i) const {
+    while (i < s_.size() && IsNameChar(s_[i])) ++i;
+    return i;
+  }
+
+  // "<?xml ...?>" at the start. An encoding other than UTF-8 is the parser's to convert.
+  bool Declaration() {
+    const std::size_t end = s_.find("?>", at_);
+    if (end == std::string_view::npos) return false;
+    const std::string_view body = s_.substr(at_ + 5, end - at_ - 5);
+    at_ = end + 2;
+    const std::size_t en = body.find("en");
+    if (en == std::string_view::npos) return true;
+    std::size_t i = en + 8;
+    if (body.substr(en, 8) != "encoding") return false;
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i >= body.size() || body[i++] != '=') return false;
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i + 7 > body.size() || (body[i] != '"' && body[i] != '\'') || body[i + 6] != body[i]) return false;
+    std::string value(body.substr(i + 1, 5));
+    for (char& c : value)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return value == "utf-8";
+  }
+
+  // White space and comments, outside the root.
+  bool Misc() {
+    for (;;) {
+      SkipSpace();
+      if (!Starts("<!--")) return true;
+      if (!Comment()) return false;
+    }
+  }
+
+  bool Comment() {
+    const std::size_t end = s_.find("-->", at_ + 4);
+    if (end == std::string_view::npos) return false;
+    at_ = end + 3;
+    return true;
+  }
+
+  // At "<" and a name start. `count` takes the first "count" attribute when asked for.
+  bool StartTag(std::string_view& name, bool& empty, std::optional<Text>* count = nullptr) {
+    const std::size_t begin = ++at_;
+    at_ = NameEnd(at_);
+    name = s_.substr(begin, at_ - begin);
+    for (;;) {
+      if (at_ >= s_.size()) return false;
+      const char c = s_[at_];
+      if (c == '>' || (c == '/' && at_ + 1 < s_.size() && s_[at_ + 1] == '>')) {
+        empty = c == '/';
+        at_ += empty ? 2 : 1;
+        return true;
+      }
+      if (!IsSpace(c)) return false;
+      SkipSpace();
+      if (NameStartAt(at_) && !Attribute(count)) return false;
+    }
+  }
+
+  // name = "value", with no reference, "<" or white-space control in the value.
+  bool Attribute(std::optional<Text>* count) {
+    const std::size_t begin = at_;
+    at_ = NameEnd(at_);
+    const std::string_view name = s_.substr(begin, at_ - begin);
+    SkipSpace();
+    if (!Starts("=")) return false;
+    ++at_;
+    SkipSpace();
+    if (at_ >= s_.size() || (s_[at_] != '"' && s_[at_] != '\'')) return false;
+    const std::size_t end = s_.find(s_[at_], at_ + 1);
+    if (end == std::string_view::npos) return false;
+    const std::string_view value = s_.substr(at_ + 1, end - at_ - 1);
+    if (value.find_first_of("&<\t\n\r") != std::string_view::npos) return false;
+    at_ = end + 1;
+    if (at_ < s_.size() && !IsSpace(s_[at_]) && s_[at_] != '/' && s_[at_] != '>') return false;
+    if (count && !*count && name == "count") *count = Utf8ToUtf16(value);
+    return true;
+  }
+
+  // At "</": the end tag of `name`.
+  bool EndTag(std::string_view name) {
+    at_ += 2;
+    if (s_.substr(at_, name.size()) != name) return false;
+    at_ += name.size();
+    if (at_ < s_.size() && IsNameChar(s_[at_])) return false;
+    SkipSpace();
+    if (!Starts(">")) return false;
+    ++at_;
+    return true;
+  }
+
+  // Character data up to the next markup; nothing when there is none. Between elements it is
+  // mostly a line break and some indentation, so a plain loop comes before the library's.
+  bool ToMarkup() {
+    const std::size_t near = std::min(s_.size(), at_ + 16);
+    std::size_t i = at_;
+    while (i < near && s_[i] != '<') ++i;
+    if (i == near) i = s_.find('<', near);
+    if (i == std::string_view::npos) return false;
+    at_ = i;
+    return true;
+  }
+
+  // Content of the element `name` up to and including its end tag: one child after another.
+  // `child` is called at the start of each child element, with "<" still to read.
+  template <typename Child>
+  bool Content(std::string_view name, Child child) {
+    for (;;) {
+      if (!ToMarkup()) return false;
+      if (Starts("</")) return EndTag(name);
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (NameStartAt(at_ + 1)) {
+        if (!child()) return false;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  // An element the catalogue does not read, whatever it holds; without recursion, so a deeply
+  // nested one cannot exhaust the stack.
+  bool SkipElement() {
+    std::vector<std::string_view> open;
+    do {
+      if (!open.empty()) {
+        if (!ToMarkup()) return false;
+        if (Starts("</")) {
+          if (!EndTag(open.back())) return false;
+          open.pop_back();
+          continue;
+        }
+        if (Starts("<!--")) {
+          if (!Comment()) return false;
+          continue;
+        }
+        if (!NameStartAt(at_ + 1)) return false;
+      }
+      std::string_view name;
+      bool empty = false;
+      if (!StartTag(name, empty)) return false;
+      if (!empty) open.push_back(name);
+    } while (!open.empty());
+    return true;
+  }
+
+  // The list is sized once, from the size of the first program: a growing list of a large
+  // catalogue would hold two copies of itself while it moves. The guess is generous (the room
+  // left over is never touched), but not beyond one program in 32 bytes; a list that still
+  // outgrows it simply grows.
+  void Reserve(std::size_t firstProgramBytes) {
+    const std::size_t rest = s_.size() - at_;
+    out_.Begin(1 + std::min(rest / std::max<std::size_t>(firstProgramBytes, 1) * 5 / 4, rest / 32));
+  }
+
+  bool Root() {
+    std::string_view name;
+    bool empty = false;
+    std::optional<Text> count;
+    if (!StartTag(name, empty, &count)) return false;
+    out_.Root(name, std::move(count));
+    return empty || Content(name, [&] { return Program(); });
+  }
+
+  bool Program() {
+    const std::size_t start = at_;
+    std::string_view name;
+    bool empty = false;
+    if (!StartTag(name, empty)) return false;
+    CatalogueEntry& entry = out_.NewProgram();
+    if (!empty && !Content(name, [&] { return Field(entry); })) return false;
+    if (first_) Reserve(at_ - start);
+    first_ = false;
+    return true;
+  }
+
+  // A field holds text only; a field element with markup in it is the document reader's.
+  bool Field(CatalogueEntry& entry) {
+    const std::size_t start = at_;
+    std::string_view name;
+    bool empty = false;
+    if (!StartTag(name, empty)) return false;
+    const ProgramField field = ProgramFieldOf(name);
+    out_.Saw(field);
+    if (field == ProgramField::kOther) {
+      at_ = start;
+      return SkipElement();
+    }
+    if (empty) {
+      SetProgramField(entry, field, Text());
+      return true;
+    }
+    // Most fields are short and plain ASCII: one pass finds the end and what the text needs.
+    const std::size_t begin = at_;
+    const char* p = s_.data() + at_;
+    const char* const end = s_.data() + s_.size();
+    unsigned char high = 0;
+    bool plain = true;
+    for (; p < end && *p != '<'; ++p) {
+      high |= static_cast<unsigned char>(*p);
+      plain &= *p != '&' && *p != '\r';
+    }
+    at_ = static_cast<std::size_t>(p - s_.data());
+    if (!Starts("</")) return false;
+    const std::string_view raw = s_.substr(begin, at_ - begin);
+    Text* target = ProgramFieldText(entry, field);
+    if (plain && high < 0x80 && target) {  // the common case, made in place
+      target->assign(raw.begin(), raw.end());
+      return EndTag(name);
+    }
+    Text text;
+    if (plain && high < 0x80) text.assign(raw.begin(), raw.end());
+    else if (plain) text = Utf8ToUtf16(raw);
+    else if (!DecodeText(raw, text)) return false;
+    if (!EndTag(name)) return false;
+    SetProgramField(entry, field, std::move(text));
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t at_ = 0;
+  bool first_ = true;
+  ProgramCollector& out_;
+};
+
+}  // namespace
+
+std::optional<CatalogueRead> ReadCatalogueDirect(std::string_view bytes) {
+  ProgramCollector collector;
+  if (!DirectReader(bytes, collector).Read()) return std::nullopt;
+  return collector.Take();
+}
+
+CatalogueRead ReadCatalogueDocument(const xml::Document& doc) {
+  ProgramCollector collector;
+  const xml::Element root = doc.Root();
+  std::size_t programs = 0;
+  for (auto it = root.Children().begin(); it != root.Children().end(); ++it) ++programs;
+  collector.Begin(programs);  // a growing list of a large catalogue would hold two copies of it
+  collector.Root(root.NameBytes(), root.Attribute(u"count"));
+  for (const xml::Element program : root.Children()) {
+    CatalogueEntry& entry = collector.NewProgram();
+    for (const xml::Element element : program.Children()) {
+      const ProgramField field = ProgramFieldOf(element.NameBytes());
+      collector.Saw(field);
+      if (field != ProgramField::kOther) SetProgramField(entry, field, element.GetText());
+    }
+  }
+  return collector.Take();
+}
+
+std::optional<CatalogueRead> ReadCatalogue(std::string bytes) {
+  if (std::optional<CatalogueRead> read = ReadCatalogueDirect(bytes)) return read;
+  xml::Document doc;
+  if (!doc.ParseInPlace(std::move(bytes))) return std::nullopt;
+  return ReadCatalogueDocument(doc);
+}
+
+}  // namespace vq

@@ -1,0 +1,56 @@
+// Reading the catalogue's bytes into CatalogueEntry records.
+//
+// Two readers give the same result. The direct reader builds the entries from the bytes as it
+// scans them, with no document tree; it covers the documents the catalogue is (UTF-8 elements,
+// attributes, text with the five predefined entities and character references, comments, an
+// XML declaration) and gives up on anything else. The document reader then decides, so a
+// construct the direct reader does not know never changes a result: it only costs time.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text.h"
+#include "base/xml.h"
+#include "pipeline/update_records.h"
+
+namespace vq {
+
+// What decides whether a document is a catalogue (see IsCatalogue).
+struct CatalogueShape {
+  bool webUpdateRoot = false;  // the document element is "WebUpdate"
+  std::optional<Text> count;   // its first "count" attribute
+  std::size_t programs = 0;    // its element children
+  bool named = false;          // one of them has a "srid" and a "sname" child element
+};
+
+struct CatalogueRead {
+  std::vector<CatalogueEntry> entries;  // one per program element, in document order
+  CatalogueShape shape;
+};
+
+// A "WebUpdate" root with at least one program that has a "srid" and a "sname". A root that
+// declares count="N" must hold N programs; count="0" is an empty catalogue.
+bool IsCatalogue(const CatalogueShape& shape);
+
+// The field of a program element that a child element of this name (UTF-8) selects.
+enum class ProgramField { kOther, kSrid, kSname, kShsv, kShbv, kPlatform };
+ProgramField ProgramFieldOf(std::string_view name);
+// Puts a field element's text into `entry`; a later element of the same field wins.
+void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text);
+// The text a field's element is kept in as it is; nothing for "platform" and other elements.
+Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field);
+
+// The direct reader: nothing when the bytes are outside what it covers, malformed ones included.
+std::optional<CatalogueRead> ReadCatalogueDirect(std::string_view bytes);
+// The document reader, over a parsed document.
+CatalogueRead ReadCatalogueDocument(const xml::Document& doc);
+
+// The direct reader, else a parse of the document; nothing when the bytes are not well-formed
+// XML. The bytes are let go of before it returns.
+std::optional<CatalogueRead> ReadCatalogue(std::string bytes);
+
+}  // namespace vq
