@@ -162,9 +162,9 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
-  for (const Found& f : found) {
+  for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
-    const Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
+    Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
     if (target.empty()) continue;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
@@ -172,9 +172,10 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!targets.insert(ToLower(target)).second) continue;
     const VersionFacts& v = facts.versions;
     ShortcutRecord r;
-    r.fileName = f.name;
-    r.shortcutPath = f.path;
-    r.targetPath = target;
+    // The found list is not read again: its texts move into the record.
+    r.fileName = std::move(f.name);
+    r.shortcutPath = std::move(f.path);
+    r.targetPath = std::move(target);
     r.fileVersion = v.fileVersion;
     r.numericVersion = v.numericVersion;
     r.productVersion = v.productVersion;
