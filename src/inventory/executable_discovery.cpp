@@ -208,8 +208,8 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
 
   // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
-  const Text d = ToLower(Trim(program.DisplayName));
-  const Text i = ToLower(Trim(program.DisplayIcon));
+  const Text d = ToLower(TrimmedView(program.DisplayName));
+  const Text i = ToLower(TrimmedView(program.DisplayIcon));
   if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
     scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
     scan.matcherShortcuts = scan.shortcuts.size();
