@@ -28,11 +28,13 @@ const std::array<char16_t, 65536>& LowerTable() {
 
 }  // namespace
 
-Text Trim(TextView s) {
+Text Trim(TextView s) { return Text(TrimmedView(s)); }
+
+TextView TrimmedView(TextView s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsTrimSpace(s[b])) ++b;
   while (e > b && IsTrimSpace(s[e - 1])) --e;
-  return Text(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
 char16_t ToLowerChar(char16_t c) { return LowerTable()[c]; }

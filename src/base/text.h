@@ -23,6 +23,8 @@ constexpr bool IsAsciiLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 constexpr bool IsTrimSpace(int c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
 
 Text Trim(TextView s);
+// The same as a view into `s`: nothing is copied.
+TextView TrimmedView(TextView s);
 
 // Simple Unicode lower-case mapping of one code unit; the same table on both builds.
 char16_t ToLowerChar(char16_t c);

@@ -162,9 +162,9 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
-  for (const Found& f : found) {
+  for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
-    const Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
+    Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
     if (target.empty()) continue;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
@@ -172,9 +172,10 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!targets.insert(ToLower(target)).second) continue;
     const VersionFacts& v = facts.versions;
     ShortcutRecord r;
-    r.fileName = f.name;
-    r.shortcutPath = f.path;
-    r.targetPath = target;
+    // The found list is not read again: its texts move into the record.
+    r.fileName = std::move(f.name);
+    r.shortcutPath = std::move(f.path);
+    r.targetPath = std::move(target);
     r.fileVersion = v.fileVersion;
     r.numericVersion = v.numericVersion;
     r.productVersion = v.productVersion;
@@ -207,8 +208,8 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
 
   // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
-  const Text d = ToLower(Trim(program.DisplayName));
-  const Text i = ToLower(Trim(program.DisplayIcon));
+  const Text d = ToLower(TrimmedView(program.DisplayName));
+  const Text i = ToLower(TrimmedView(program.DisplayIcon));
   if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
     scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
     scan.matcherShortcuts = scan.shortcuts.size();

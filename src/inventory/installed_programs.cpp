@@ -164,14 +164,19 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
     if (p.Bitness == -1) p.Bitness = 1;
     scan.programs.push_back(std::move(p));
   }
-  // Ordinal order of the UTF-16 code units; equal names may come out in any order.
-  std::sort(scan.programs.begin(), scan.programs.end(),
-            [](const LocalProgram& a, const LocalProgram& b) { return a.DisplayName < b.DisplayName; });
+  // Ordinal order of the UTF-16 code units; equal names may come out in any order. The
+  // positions are sorted, not the programs: each program then moves once, not at every step.
+  std::vector<std::size_t> order(scan.programs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&programs = scan.programs](std::size_t a, std::size_t b) {
+    return programs[a].DisplayName < programs[b].DisplayName;
+  });
   // Handed over, not copied: the scan's list is not read again.
-  if (&out != &scan.programs) {
-    out.swap(scan.programs);
-    scan.programs.clear();
-  }
+  std::vector<LocalProgram> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(scan.programs[i]));
+  scan.programs.clear();
+  out.swap(sorted);
   return 1;
 }
 

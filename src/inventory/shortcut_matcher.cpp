@@ -31,31 +31,30 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
   for (const ShortcutRecord& r : shortcuts) units += r.fileName.size();
   nodes_.reserve(units);
   nodes_.emplace_back();
-  std::unordered_map<Text, int> names;
   for (std::size_t k = 0; k < shortcuts.size(); ++k) {
     const ShortcutRecord& r = shortcuts[k];
     bitness_.push_back(r.bitness);
     // An empty name or product name would belong to every program, so it belongs to none.
-    const Text product = ToLower(Trim(r.productName));
-    if (!product.empty()) products_[product].push_back(k);
-    const Text name = ToLower(Trim(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))));
+    Text product = ToLower(TrimmedView(r.productName));
+    if (!product.empty()) products_[std::move(product)].push_back(k);
+    const Text name = ToLower(TrimmedView(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))));
     if (name.empty()) continue;
-    auto [known, added] = names.try_emplace(name, static_cast<int>(patterns_.size()));
-    if (added) {
-      patterns_.emplace_back();
-      int node = 0;
-      for (char16_t c : name) {
-        int child = Child(nodes_[node], c);
-        if (child < 0) {
-          child = static_cast<int>(nodes_.size());
-          nodes_.emplace_back();
-          AddChild(nodes_[node], c, child);
-        }
-        node = child;
+    // A name met before ends at the node where it ended then.
+    int node = 0;
+    for (char16_t c : name) {
+      int child = Child(nodes_[node], c);
+      if (child < 0) {
+        child = static_cast<int>(nodes_.size());
+        nodes_.emplace_back();
+        AddChild(nodes_[node], c, child);
       }
-      nodes_[node].pattern = known->second;
+      node = child;
     }
-    patterns_[known->second].push_back(k);
+    if (nodes_[node].pattern < 0) {
+      nodes_[node].pattern = static_cast<int>(patterns_.size());
+      patterns_.emplace_back();
+    }
+    patterns_[nodes_[node].pattern].push_back(k);
   }
   // Fail links breadth first: each node's is the longest proper suffix that is also in the trie.
   std::deque<int> queue;

@@ -32,18 +32,11 @@ void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, s
     std::uint16_t language = 0, codePage = 0;
     bytes::U16At(*translation, at, language);
     bytes::U16At(*translation, at + 2, codePage);
-    // "\StringFileInfo\llllcccc\" and the name, built in one buffer for every name.
-    Text query = u"\\StringFileInfo\\";
-    AppendHex4(query, language);
-    AppendHex4(query, codePage);
-    query.push_back(u'\\');
-    const std::size_t table = query.size();
+    Text table = u"\\StringFileInfo\\";
+    AppendHex4(table, language);
+    AppendHex4(table, codePage);
     // Each pair that has the string replaces it: the last one wins.
-    for (std::size_t n = 0; n < count; ++n) {
-      query.resize(table);
-      query += names[n];
-      if (auto value = info.QueryText(query)) out[n] = std::move(*value);
-    }
+    info.QueryTexts(table, names, out, count);
   }
 }
 

@@ -4,17 +4,24 @@
 namespace vq::bytes {
 
 Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, std::uint64_t* end) {
+  Text text;
+  const std::uint64_t after = AppendUtf16UntilNul(data, offset, maxUnits, text);
+  if (end) *end = after;
+  return text;
+}
+
+std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, Text& out) {
   // The whole units that are there, up to the cap; the text runs to the first NUL among them.
   const std::uint64_t avail = offset <= data.size() ? (data.size() - offset) / 2 : 0;
   const std::uint64_t limit = avail < maxUnits ? avail : maxUnits;
   const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + (offset <= data.size() ? offset : 0);
   std::uint64_t units = 0;
   while (units < limit && (p[2 * units] | p[2 * units + 1]) != 0) ++units;
-  Text text(static_cast<std::size_t>(units), u'\0');
-  for (std::uint64_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(units));
+  for (std::uint64_t i = 0; i < units; ++i) out[at + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   // Past the NUL when it was read, else past the last unit read.
-  if (end) *end = offset + 2 * units + (units < limit ? 2 : 0);
-  return text;
+  return offset + 2 * units + (units < limit ? 2 : 0);
 }
 
 char16_t FromWindows1252(unsigned char c) {
@@ -28,13 +35,19 @@ char16_t FromWindows1252(unsigned char c) {
 }
 
 Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes) {
-  if (offset >= data.size()) return {};
+  Text text;
+  AppendAnsiUntilNul(data, offset, maxBytes, text);
+  return text;
+}
+
+void AppendAnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes, Text& out) {
+  if (offset >= data.size()) return;
   std::string_view bytes = data.substr(static_cast<std::size_t>(offset));
   if (bytes.size() > maxBytes) bytes = bytes.substr(0, static_cast<std::size_t>(maxBytes));
   bytes = bytes.substr(0, bytes.find('\0'));
-  Text text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = FromWindows1252(static_cast<unsigned char>(bytes[i]));
-  return text;
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[at + i] = FromWindows1252(static_cast<unsigned char>(bytes[i]));
 }
 
 }  // namespace vq::bytes

@@ -35,9 +35,14 @@ inline bool U32At(std::string_view data, std::uint64_t offset, std::uint32_t& va
 Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits,
                    std::uint64_t* end = nullptr);
 
+// The same appended to `out`; returns the end offset.
+std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, Text& out);
+
 // 8-bit text from `offset` up to the first NUL, decoded as Windows-1252 (the ANSI code page of
 // western systems), at most `maxBytes` of them.
 Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes);
+// The same appended to `out`.
+void AppendAnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes, Text& out);
 
 // One Windows-1252 byte as UTF-16.
 char16_t FromWindows1252(unsigned char c);

@@ -34,6 +34,18 @@ class VersionResource {
   virtual std::optional<std::string> QueryBinary(TextView subBlock) = 0;
   // A text value up to its first NUL; none when the sub-block is missing.
   virtual std::optional<Text> QueryText(TextView subBlock) = 0;
+  // The texts `names[i]` below the sub-block `table` ("\\StringFileInfo\\040904b0"), each as
+  // QueryText gives it, into out[i]; out[i] stays as it was when the text is missing.
+  virtual void QueryTexts(TextView table, const TextView* names, Text* out, std::size_t count) {
+    Text query(table);
+    query.push_back(u'\\');
+    const std::size_t at = query.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      query.resize(at);
+      query += names[n];
+      if (auto value = QueryText(query)) out[n] = std::move(*value);
+    }
+  }
 };
 
 // What one look at an executable tells: its type and its version information.

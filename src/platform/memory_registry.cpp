@@ -1,5 +1,6 @@
 #include "platform/memory_registry.h"
 
+#include <tuple>
 #include <vector>
 
 namespace vq {
@@ -29,36 +30,37 @@ std::size_t KeyDepth(TextView path) {
 
 }  // namespace
 
+// Every node, name and value lives in the registry's arena and goes with it: a file's many
+// thousands of small strings cost no allocation each, and no tree walk (of any depth) takes
+// them apart. Nodes are never destroyed one by one, so they hold nothing outside the arena.
 struct MemoryRegistry::Node {
-  Text name;  // as first written
-  std::map<Text, std::unique_ptr<Node>, std::less<>> children;    // by lower-cased name
-  std::map<Text, std::pair<Text, RegValue>, std::less<>> values;  // lower-cased name -> (name, value)
-  std::uint64_t generation = 0;                           // changes whenever `children` does
+  using Name = std::pmr::u16string;
+  struct Value {
+    // Made by the map with the arena, as the strings inside must be.
+    using allocator_type = std::pmr::polymorphic_allocator<char>;
+    explicit Value(const allocator_type& arena) : name(arena), data(arena) {}
+    Name name;  // as last written
+    std::uint32_t type = 0;
+    std::pmr::string data;
+  };
+  explicit Node(std::pmr::memory_resource* arena) : name(arena), children(arena), values(arena) {}
 
-  // Deep trees are taken apart in a loop: a destructor that recursed would overflow the stack.
-  ~Node() {
-    std::vector<std::unique_ptr<Node>> pending;
-    for (auto& [name, child] : children) pending.push_back(std::move(child));
-    children.clear();
-    while (!pending.empty()) {
-      std::unique_ptr<Node> node = std::move(pending.back());
-      pending.pop_back();
-      for (auto& [name, child] : node->children) pending.push_back(std::move(child));
-      node->children.clear();
-    }
-  }
+  Name name;  // as first written
+  std::pmr::map<Name, Node*, std::less<>> children;  // by lower-cased name
+  std::pmr::map<Name, Value, std::less<>> values;    // by lower-cased name
+  std::uint64_t generation = 0;                      // changes whenever `children` does
 };
 
 namespace {
 
-void SetIn(MemoryRegistry::Node& node, TextView folded, TextView name, std::uint32_t type, const std::string& data) {
+void SetIn(MemoryRegistry::Node& node, TextView folded, TextView name, std::uint32_t type, std::string_view data) {
   auto it = node.values.lower_bound(folded);
-  if (it == node.values.end() || it->first != folded) {
-    node.values.emplace_hint(it, Text(folded), std::pair<Text, RegValue>{Text(name), RegValue{type, data}});
-  } else {
-    it->second.first.assign(name);
-    it->second.second = RegValue{type, data};
-  }
+  if (it == node.values.end() || it->first != folded)
+    it = node.values.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(folded), std::forward_as_tuple());
+  MemoryRegistry::Node::Value& value = it->second;
+  value.name.assign(name);
+  value.type = type;
+  value.data.assign(data);
 }
 
 }  // namespace
@@ -89,8 +91,9 @@ class MemoryRegistry::Key final : public RegistryKey {
     std::lock_guard lock(owner_.mutex_);
     auto it = node_.values.find(Fold(name, owner_.folded_));
     if (it == node_.values.end()) return reg::kFileNotFound;
-    if (it->second.second.data.size() > bufferBytes) return reg::kMoreData;
-    out = it->second.second;
+    if (it->second.data.size() > bufferBytes) return reg::kMoreData;
+    out.type = it->second.type;
+    out.data.assign(it->second.data);
     return reg::kSuccess;
   }
 
@@ -102,13 +105,16 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t DeleteValue(TextView name) override {
     std::lock_guard lock(owner_.mutex_);
-    return node_.values.erase(ToLower(name)) ? reg::kSuccess : reg::kFileNotFound;
+    auto it = node_.values.find(Fold(name, owner_.folded_));
+    if (it == node_.values.end()) return reg::kFileNotFound;
+    node_.values.erase(it);
+    return reg::kSuccess;
   }
 
  private:
   MemoryRegistry& owner_;
   Node& node_;
-  std::map<Text, std::unique_ptr<Node>, std::less<>>::iterator cursor_;
+  std::pmr::map<Node::Name, Node*, std::less<>>::iterator cursor_;
   std::uint32_t cursorIndex_ = 0;
   std::uint64_t cursorGeneration_ = 0;
   bool cursorValid_ = false;
@@ -117,9 +123,14 @@ class MemoryRegistry::Key final : public RegistryKey {
 MemoryRegistry::MemoryRegistry(bool win64) : win64_(win64) {}
 MemoryRegistry::~MemoryRegistry() = default;
 
-Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access) const {
+MemoryRegistry::Node* MemoryRegistry::NewNode() {
+  void* at = arena_.allocate(sizeof(Node), alignof(Node));
+  return new (at) Node(&arena_);
+}
+
+TextView MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access) {
   while (!path.empty() && path.front() == u'\\') path.remove_prefix(1);
-  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return Text(path);
+  if (!win64_ || root != RegRoot::LocalMachine || !(access & reg::kWow64_32Key)) return path;
   // The 32-bit view of HKLM\Software lives below Software\Wow6432Node. Empty names between
   // backslashes are skipped here as Find skips them.
   auto next = [&](std::size_t& at) {
@@ -129,13 +140,13 @@ Text MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access)
     return path.substr(start, at - start);
   };
   std::size_t at = 0;
-  if (!EqualsNoCase(next(at), u"Software")) return Text(path);
+  if (!EqualsNoCase(next(at), u"Software")) return path;
   const std::size_t afterFirst = at;
-  if (EqualsNoCase(next(at), u"Wow6432Node")) return Text(path);
-  Text out(path.substr(0, afterFirst));
-  out += u"\\Wow6432Node";
-  out += path.substr(afterFirst);
-  return out;
+  if (EqualsNoCase(next(at), u"Wow6432Node")) return path;
+  realPath_.assign(path.substr(0, afterFirst));
+  realPath_ += u"\\Wow6432Node";
+  realPath_ += path.substr(afterFirst);
+  return realPath_;
 }
 
 MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool create, Text& folded) {
@@ -149,26 +160,26 @@ MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool creat
     auto it = node->children.find(Fold(part, folded));
     if (it == node->children.end()) {
       if (!create) return nullptr;
-      auto child = std::make_unique<Node>();
-      child->name = part;
-      it = node->children.emplace(folded, std::move(child)).first;
+      Node* child = NewNode();
+      child->name.assign(part);
+      it = node->children.emplace(folded, child).first;
       ++node->generation;
     }
-    node = it->second.get();
+    node = it->second;
   }
   return node;
 }
 
 MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, TextView realPath, bool create) {
-  auto& top = roots_[root];
-  if (!top) top = std::make_unique<Node>();
+  Node*& top = roots_[root];
+  if (!top) top = NewNode();
   if (KeyDepth(realPath) > kMaxKeyDepth) return nullptr;
   // Keys are mostly asked in runs below one parent (a registry file's keys, a walk over
   // subkeys): the last parent found is kept, and a key below it is one step from there.
   const std::size_t slash = realPath.rfind(u'\\');
   const TextView parentPath = slash == TextView::npos ? TextView() : realPath.substr(0, slash);
   const TextView last = slash == TextView::npos ? realPath : realPath.substr(slash + 1);
-  Text folded;  // one buffer for every name
+  Text& folded = pathFolded_;
   Node* parent = lastParent_;
   if (!parent || lastRoot_ != root || parentPath != lastParentPath_) {
     parent = Walk(*top, parentPath, create, folded);
@@ -207,7 +218,11 @@ std::int32_t MemoryRegistry::DeleteKey(RegRoot root, TextView path, std::uint32_
   Node* node = Find(root, parent, false);
   if (!node) return reg::kFileNotFound;
   lastParent_ = nullptr;  // it may be the deleted key or below it
-  if (!node->children.erase(ToLower(parts.back()))) return reg::kFileNotFound;
+  // The key's nodes stay in the arena until the registry goes: a handle still open on them
+  // reads a key that is no longer in the tree.
+  auto it = node->children.find(TextView(ToLower(parts.back())));
+  if (it == node->children.end()) return reg::kFileNotFound;
+  node->children.erase(it);
   ++node->generation;
   return reg::kSuccess;
 }

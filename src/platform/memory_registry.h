@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 
 #include "platform/registry.h"
@@ -40,14 +41,22 @@ class MemoryRegistry final : public Registry {
  private:
   class Key;
   Node* Find(RegRoot root, TextView realPath, bool create);
-  static Node* Walk(Node& from, TextView path, bool create, Text& folded);
-  Text RealPath(RegRoot root, TextView path, std::uint32_t access) const;
+  Node* Walk(Node& from, TextView path, bool create, Text& folded);
+  Node* NewNode();
+  // The path itself, or the 32-bit view's path in a buffer kept until the next call.
+  TextView RealPath(RegRoot root, TextView path, std::uint32_t access);
 
   bool win64_;
   std::mutex mutex_;
-  std::map<RegRoot, std::unique_ptr<Node>> roots_;
+  // Holds the whole tree; nothing is given back before the registry goes (a value written
+  // again or a key deleted leaves its old bytes here), which suits a tree filled once from
+  // files and then read.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::map<RegRoot, Node*> roots_;
   // A value name lower-cased, under the mutex: one buffer for every query instead of one each.
   Text folded_;
+  Text pathFolded_;  // the same for the names of a key path
+  Text realPath_;
   // The parent of the last key found, by its real path as asked; cleared when a key goes.
   Node* lastParent_ = nullptr;
   RegRoot lastRoot_{};

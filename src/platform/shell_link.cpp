@@ -77,31 +77,36 @@ std::uint64_t LongNameOffset(std::uint16_t version) {
   return at;
 }
 
-// The long name of a file-system item: the Unicode name of its extension block (the shell's
-// 0xBEEF0004 block, or Wine's own layout with the name at byte 20), which the last 16 bits of
-// the item point to; else its 8.3 name.
-Text ItemName(std::string_view item) {
+// Appends the long name of a file-system item to `path`: the Unicode name of its extension
+// block (the shell's 0xBEEF0004 block, or Wine's own layout with the name at byte 20), which the
+// last 16 bits of the item point to; else its 8.3 name. False when the item has no name. The
+// short name is read into `path` first and given way to a long one: no text of its own.
+bool AppendItemName(std::string_view item, Text& path) {
   const std::uint8_t type = item.size() > 2 ? static_cast<std::uint8_t>(item[2]) : 0;
   const std::uint64_t nameAt = 14;
+  const std::size_t start = path.size();
   std::uint64_t end = 0;
-  Text shortName;
   if (type & 0x04) {
-    shortName = bytes::Utf16UntilNul(item, nameAt, kMaxPath, &end);
+    end = bytes::AppendUtf16UntilNul(item, nameAt, kMaxPath, path);
   } else {
-    shortName = bytes::AnsiUntilNul(item, nameAt, kMaxPath);
-    end = nameAt + shortName.size() + 1;
+    bytes::AppendAnsiUntilNul(item, nameAt, kMaxPath, path);
+    end = nameAt + (path.size() - start) + 1;
   }
+  const std::size_t shortEnd = path.size();
+  const bool hasShortName = shortEnd > start;
   std::uint16_t extAt = 0, extSize = 0, version = 0;
   std::uint32_t signature = 0;
   if (item.size() >= 2) bytes::U16At(item, item.size() - 2, extAt);
-  if (extAt < end || !bytes::U16At(item, extAt, extSize) || !bytes::Fits(item, extAt, extSize)) return shortName;
+  if (extAt < end || !bytes::U16At(item, extAt, extSize) || !bytes::Fits(item, extAt, extSize)) return hasShortName;
   const std::string_view ext = item.substr(extAt, extSize);
   bytes::U16At(ext, 2, version);
   bytes::U32At(ext, 4, signature);
   const std::uint64_t longAt = signature == 0xBEEF0004u ? LongNameOffset(version) : 20;
-  if (longAt == 0) return shortName;
-  Text longName = bytes::Utf16UntilNul(ext, longAt, kMaxPath);
-  return longName.empty() ? shortName : longName;
+  if (longAt == 0) return hasShortName;
+  bytes::AppendUtf16UntilNul(ext, longAt, kMaxPath, path);
+  if (path.size() == shortEnd) return hasShortName;
+  path.erase(start, shortEnd - start);
+  return true;
 }
 
 // The file-system path of an ID list that starts at My Computer, then a drive, then folders
@@ -120,14 +125,15 @@ Text TargetFromIdList(std::string_view list) {
         return {};
     } else if (index == 1) {
       if ((type & 0x70) != 0x20) return {};
-      path = bytes::AnsiUntilNul(item, 3, 3);
+      // Room for the whole path at once: its names are fewer units than the list's bytes.
+      path.reserve(list.size() / 2);
+      bytes::AppendAnsiUntilNul(item, 3, 3, path);
       if (path.size() < 2 || path[1] != u':') return {};
       if (path.size() < 3) path.push_back(u'\\');
     } else {
       if ((type & 0x70) != 0x30) return {};
-      const Text name = ItemName(item);
-      if (name.empty()) return {};
-      path = JoinSuffix(std::move(path), name);
+      if (!path.empty() && path.back() != u'\\') path.push_back(u'\\');
+      if (!AppendItemName(item, path)) return {};
     }
     at += size;
     ++index;

@@ -119,6 +119,26 @@ class BlockVersionResource final : public VersionResource {
     if (!value) return std::nullopt;
     return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
   }
+  // One pass over the table's children for all names; each name takes the first child with
+  // its key, as a query of that name alone does.
+  void QueryTexts(TextView table, const TextView* names, Text* out, std::size_t count) override {
+    bool plain = count <= 64;
+    for (std::size_t n = 0; plain && n < count; ++n) plain = !names[n].empty() && names[n].find(u'\\') == TextView::npos;
+    if (!plain) return VersionResource::QueryTexts(table, names, out, count);
+    Node parent;
+    if (!ParseNode(block_, 0, block_.size(), parent) || !Walk(block_, table, parent)) return;
+    std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    Node child;
+    for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
+      if (!ParseNode(block_, at, parent.end, child)) return;
+      for (std::size_t n = 0; n < count; ++n) {
+        if (!(pending >> n & 1) || !KeyIs(block_, child, names[n])) continue;
+        const std::string_view value = ValueOf(block_, child);
+        out[n] = bytes::Utf16UntilNul(value, 0, value.size() / 2);
+        pending &= ~(std::uint64_t{1} << n);
+      }
+    }
+  }
 
  private:
   // The strings of one table are asked one after another: the table's node is kept, so each

@@ -72,5 +72,27 @@ TEST(VersionBlock, TruncatedOrLyingBlocksGiveNothingAndNeverReadOutside) {
   EXPECT_EQ(QueryVersionText(liar, u"\\StringFileInfo\\040904b0\\ProductName"), u"Foo");
 }
 
+TEST(VersionBlock, TheStringsOfATableAtOnceAnswerAsEachAlone) {
+  VersionSpec recipe = TwoLanguages();
+  recipe.tables[0].strings.push_back({u"productname", u"second"});  // the first of a key counts
+  const std::string block = BuildVersionBlock(recipe);
+  const TextView names[] = {u"ProductName", u"FILEVERSION", u"CompanyName", u"Product"};
+  const Text table = u"\\StringFileInfo\\040904b0";
+  // Every cut of the block, so that a broken node ends both the same way.
+  for (std::size_t n = 0; n <= block.size(); ++n) {
+    const std::string cut = block.substr(0, n);
+    Text together[4] = {u"kept", u"kept", u"kept", u"kept"};
+    MakeVersionResource(cut)->QueryTexts(table, names, together, 4);
+    for (int i = 0; i < 4; ++i) {
+      const auto alone = QueryVersionText(cut, table + u"\\" + Text(names[i]));
+      EXPECT_EQ(together[i], alone.value_or(u"kept")) << "cut at " << n << ", " << i;
+    }
+  }
+  Text full[4];
+  MakeVersionResource(block)->QueryTexts(table, names, full, 4);
+  EXPECT_EQ(full[0], u"Foo");
+  EXPECT_EQ(full[1], u"10.0 (en)");
+}
+
 }  // namespace
 }  // namespace vq

@@ -53,6 +53,15 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
     out.push_back(static_cast<char16_t>(c));
   };
   while (pos < s.size()) {
+    // Most of a name or text is plain ASCII: such a run goes out in one piece.
+    if (raw.empty()) {
+      std::size_t run = pos;
+      while (run < s.size() && s[run] != end && s[run] != '\\' && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+      const std::size_t at = out.size();
+      out.resize(at + (run - pos));
+      for (std::size_t i = 0; pos < run; ++i) out[at + i] = static_cast<char16_t>(s[pos++]);
+      if (pos >= s.size()) break;
+    }
     const char c = s[pos++];
     if (c == end) {
       flush();
