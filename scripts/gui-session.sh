@@ -28,27 +28,26 @@ trap gui_session_stop EXIT
 gui_fail() {
   echo "FAIL: $*" >&2
   [ -f "$GUI_WORK/service.log" ] && tail -5 "$GUI_WORK/service.log" >&2
+  [ -s "$GUI_WORK/app.log" ] && { echo "--- Vel Quist.exe said:" >&2; tail -20 "$GUI_WORK/app.log" >&2; }
+  local dumps
+  dumps=$(find "$WINEPREFIX/drive_c/users" -name 'crash-*.dmp' 2>/dev/null | head -3)
+  [ -n "$dumps" ] && echo "--- crash dumps: $dumps" >&2
   exit 1
 }
 
-# A display nobody uses: the first free number from 70 on (a lock file marks a used one).
-gui_free_display() {
-  local n=70
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  echo "$n"
-}
-
+# A display of its own: the X server takes the first free number itself and says which, so two
+# sessions started at once never share one (the first to end would take the other's away).
 gui_start_display() {
-  local tries=0 n
-  while :; do
-    n=$(gui_free_display)
-    Xvfb ":$n" -screen 0 "${GUI_SCREEN:-800x600}x24" -nolisten tcp >"$GUI_WORK/xvfb.log" 2>&1 &
-    GUI_XVFB_PID=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
-    tries=$((tries + 1))
-    [ $tries -lt 5 ] || gui_fail "no virtual display could be started"
+  local n=
+  Xvfb -displayfd 1 -screen 0 "${GUI_SCREEN:-800x600}x24" -nolisten tcp >"$GUI_WORK/display" 2>"$GUI_WORK/xvfb.log" &
+  GUI_XVFB_PID=$!
+  for _ in $(seq 100); do
+    n=$(tr -dc '0-9' <"$GUI_WORK/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    kill -0 "$GUI_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  [ -n "$n" ] || gui_fail "no virtual display could be started: $(tail -1 "$GUI_WORK/xvfb.log")"
   export DISPLAY=:$n
 }
 

@@ -41,9 +41,14 @@ driver expect-tray tray-menu menu 3 || gui_fail "the tray menu of a shown window
 for _ in $(seq 100); do grep -q "/download/$" "$VQ_OPENED_URLS" && break; sleep 0.1; done
 grep -q "/download/$" "$VQ_OPENED_URLS" || gui_fail "the tray menu did not open the download site"
 
-# The summary link opens the results page again.
-driver mouse-click 1008 || gui_fail "clicking the summary link"
-for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
+# The summary link opens the results page again. A click is given up to three tries: a display
+# under load can lose a synthetic click before the window sees it.
+for try in 1 2 3; do
+  driver mouse-click 1008 || gui_fail "clicking the summary link"
+  for _ in $(seq 100); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break 2; sleep 0.1; done
+  echo "the summary link's click $try opened nothing yet"
+done
+for _ in $(seq 200); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
 [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] || gui_fail "the summary link did not open the results page"
 
 # The first check chose "minimize" for the close box: closing hides the window and the program

@@ -245,13 +245,21 @@ int main(int argc, char** argv) {
       SendMessageW(MainWindow(), WM_SYSCOMMAND, 19, 0);  // in front, so the click lands on it
       RECT r;
       GetWindowRect(c, &r);
-      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      SetCursorPos(x, y);
       Sleep(100);
-      INPUT input[2] = {};
-      input[0].type = input[1].type = INPUT_MOUSE;
-      input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-      input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-      SendInput(2, input, sizeof(INPUT));
+      // Each event carries the point, so a loaded display cannot deliver the press elsewhere.
+      INPUT input[3] = {};
+      for (INPUT& event : input) {
+        event.type = INPUT_MOUSE;
+        event.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        event.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        event.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+      }
+      input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+      input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+      input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+      SendInput(3, input, sizeof(INPUT));
       Sleep(300);
     } else if (step == "wait-text") {
       const int id = std::stoi(next());
