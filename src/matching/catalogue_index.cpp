@@ -118,7 +118,7 @@ struct CatalogueIndex::Pending {
 };
 
 void CatalogueIndex::Slots::Reserve(std::size_t keys) {
-  // At most two thirds full, so that a probe for a missing key stays short.
+  // At most half full, so that a probe for a missing key stays short.
   slots_.assign(std::max<std::size_t>(16, keys * 2 + 1), 0);
 }
 
@@ -244,8 +244,8 @@ CatalogueIndex::CatalogueIndex(const std::vector<CatalogueEntry>& catalogue) {
   for (std::size_t pos = 0; pos < count;) {
     run.clear();
     units.clear();
-    for (; pos < count && run.size() < kRun; ++pos)
-      if (!catalogue[pos].sname.empty()) run.emplace_back().Make(pos, catalogue[pos], units);  // an empty name matches nothing
+    for (; pos < count && run.size() < kRun; ++pos)  // an empty name matches nothing
+      if (!catalogue[pos].sname.empty()) run.emplace_back().Make(pos, catalogue[pos], units);
     for (std::size_t k = 0; k < std::min(kAhead, run.size()); ++k) {
       Prefetch(nameSlots_.Home(run[k].keyHash));
       Prefetch(strippedSlots_.Home(run[k].strippedHash));
