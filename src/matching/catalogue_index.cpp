@@ -1,6 +1,7 @@
 #include "matching/catalogue_index.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/mutex.h"
 #include "matching/match_candidate.h"
@@ -28,10 +29,8 @@ inline std::uint64_t Mix(std::uint64_t x) {
 }
 
 // The slot a mixed hash probes first, from its high half (the low half is the slot's tag);
-// `slots` is below 2^32.
-inline std::size_t HomeOf(std::uint64_t mixed, std::size_t slots) {
-  return static_cast<std::size_t>(((mixed >> 32) * slots) >> 32);
-}
+// `slots` is a power of two.
+inline std::size_t HomeOf(std::uint64_t mixed, std::size_t slots) { return (mixed >> 32) & (slots - 1); }
 
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__)
@@ -119,7 +118,7 @@ struct CatalogueIndex::Pending {
 
 void CatalogueIndex::Slots::Reserve(std::size_t keys) {
   // At most half full, so that a probe for a missing key stays short.
-  slots_.assign(std::max<std::size_t>(16, keys * 2 + 1), 0);
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, keys * 2)), 0);
 }
 
 const std::uint64_t* CatalogueIndex::Slots::Home(std::uint64_t hash) const {
@@ -131,7 +130,7 @@ std::uint32_t CatalogueIndex::Slots::Find(std::uint64_t hash, Same same, std::si
   const std::uint64_t mixed = Mix(hash);
   const std::uint64_t tag = mixed & 0xFFFFFFFFu;
   std::size_t i = HomeOf(mixed, slots_.size());
-  for (; slots_[i] != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
+  for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
     const auto number = static_cast<std::uint32_t>(slots_[i]) - 1;
     if ((slots_[i] >> 32) == tag && same(number)) return number;
   }
