@@ -29,48 +29,67 @@ class CatalogueIndex {
  private:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
 
-  // One distinct key with the first position of each platform value under it. The first
-  // match for a candidate is always among them: a later entry of the same key and platform
-  // passes the platform test exactly when the first one does.
-  struct Key {
-    std::uint32_t begin = 0;  // in the index's character pool
-    std::uint32_t length = 0;
+  // The first position of each platform value under one key. The first match for a candidate
+  // is always among them: a later entry of the same key and platform passes the platform test
+  // exactly when the first one does.
+  struct Positions {
     std::uint32_t first[3] = {kAbsent, kAbsent, kAbsent};  // platform 0, 1, 2
     std::int32_t others = -1;  // index into the list of other platform values
   };
 
-  // An open-addressing table from key text to its Key. A slot holds a tag from the hash and
-  // the key's number, so a probe reads 8 bytes and the key text only on a tag hit. The key
-  // texts live in the pool the caller passes.
-  class KeyTable {
+  // One distinct MatchKey of an sname. Its text is in the narrow pool when every unit is below
+  // 0x100 (nearly every name), else in the wide pool.
+  struct Name {
+    std::uint32_t begin = 0;
+    std::uint32_t length : 31 = 0;
+    std::uint32_t wide : 1 = 0;
+    std::uint32_t strippedLength = 0;  // without the characters the containment test removes
+    Positions at;
+  };
+
+  // One distinct StrippedMatchKey of an sname: the stripped text of the first Name that has it.
+  struct Stripped {
+    std::uint32_t name = 0;
+    Positions at;
+  };
+
+  // An open-addressing table from a key's hash to its number. A slot holds a tag from the hash
+  // and the number, so a probe reads 8 bytes and the key text only on a tag hit.
+  class Slots {
    public:
     void Reserve(std::size_t keys);
     // Slot that `hash` probes first, to prefetch it.
     const std::uint64_t* Home(std::uint64_t hash) const;
-    // Records `position` under the key pool[begin, begin + length).
-    void Add(TextView pool, std::uint32_t begin, std::uint32_t length, std::uint64_t hash, std::uint32_t position,
-             int platform);
-    const Key* Find(TextView pool, TextView key, std::uint64_t hash) const;
-    // The first position under `key` whose platform is 2 or `bitness`; kAbsent if none.
-    std::uint32_t FirstFor(const Key& key, int bitness) const;
-    std::size_t longestKey() const { return longestKey_; }
+    // The number of the key with `hash` that `same` accepts, or kAbsent and, in `empty`, the
+    // slot where it belongs.
+    template <typename Same>
+    std::uint32_t Find(std::uint64_t hash, Same same, std::size_t* empty = nullptr) const;
+    void Set(std::size_t slot, std::uint64_t hash, std::uint32_t number);
 
    private:
-    // The slot that holds `key`, or the empty slot where it belongs.
-    std::size_t SlotOf(TextView pool, TextView key, std::uint64_t hash) const;
-
-    std::vector<std::uint64_t> slots_;  // 0 empty, else tag << 32 | key number + 1
-    std::uint64_t mask_ = 0;
-    std::vector<Key> keys_;
-    std::vector<std::vector<std::pair<int, std::uint32_t>>> others_;
-    std::size_t longestKey_ = 0;
+    std::vector<std::uint64_t> slots_;  // 0 empty, else tag << 32 | number + 1
   };
 
+  struct Pending;
+  void Add(const Pending& entry, const Text& units);
+  void Record(Positions& at, std::uint32_t position, int platform);
+  // The first position in `at` whose platform is 2 or `bitness`; kAbsent if none.
+  std::uint32_t FirstFor(const Positions& at, int bitness) const;
+
+  bool SameName(const Name& name, TextView key) const;
+  bool SameStripped(const Name& name, TextView strippedKey) const;
+  const Name* FindName(TextView key, std::uint64_t hash) const;
+  const Stripped* FindStripped(TextView strippedKey, std::uint64_t hash) const;
   std::uint32_t ContainmentMatch(TextView strippedDisplay, TextView strippedName, int bitness) const;
 
-  std::vector<char16_t> pool_;  // the key texts of both tables
-  KeyTable exact_;              // MatchKey of sname
-  KeyTable stripped_;           // StrippedMatchKey of sname
+  std::vector<unsigned char> narrow_;  // the Names' texts
+  std::vector<char16_t> wide_;
+  std::vector<Name> names_;
+  std::vector<Stripped> stripped_;
+  Slots nameSlots_;
+  Slots strippedSlots_;
+  std::vector<std::vector<std::pair<int, std::uint32_t>>> others_;
+  std::size_t longestStripped_ = 0;
 };
 
 // The index of CatalogueList, kept until the list changes. The catalogue's reader builds it

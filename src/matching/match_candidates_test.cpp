@@ -160,8 +160,8 @@ TEST_F(MatchingListsTest, TheKeptIndexFollowsTheCatalogueList) {
 }
 
 // Generated catalogues and candidates: names from a small alphabet with spaces, hyphens,
-// brackets, changes of case and shared prefixes, so that exact hits, containment hits and
-// ties by catalogue order all occur often.
+// brackets, changes of case, letters beyond ASCII and shared prefixes, so that exact hits,
+// containment hits and ties by catalogue order all occur often.
 class Generator {
  public:
   explicit Generator(unsigned seed) : rng_(seed) {}
@@ -170,8 +170,11 @@ class Generator {
   bool Chance(int percent) { return Pick(100) < percent; }
 
   Text Word() {
+    // Beyond ASCII: letters that stay below 0x100 when lower-cased (some from above it, as the
+    // Kelvin sign and the dotted capital I), letters that do not, and a space that is kept.
     static const char16_t* const kPieces[] = {u"a", u"b", u"A", u"B", u"ab", u" ", u"-", u"(", u")", u"foo",
-                                              u"Foo", u"pro", u"PRO", u"x", u"\t"};
+                                              u"Foo", u"pro", u"PRO", u"x", u"\t", u"\u00C9", u"\u00E9",
+                                              u"\u212A", u"\u0130", u"\u03A9", u"\u03C9", u"\u00A0"};
     Text word;
     const int n = Pick(4);
     for (int k = 0; k < n; ++k) word += kPieces[Pick(std::size(kPieces))];

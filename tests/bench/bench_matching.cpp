@@ -3,6 +3,7 @@
 // literal scan of every entry. Goals: at least 50 times faster than the literal scan, and flat:
 // 100 000 entries at most 1.5 times the cost at 10 000.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <random>
@@ -101,15 +102,26 @@ void BM_MatchCandidatesLiteral(benchmark::State& state) { RunMatching(state, &Ma
 BENCHMARK(BM_MatchCandidates)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchCandidatesLiteral)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Bytes allocated from the heap and still in use.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // The two parts of the index's cost: building it (once per catalogue, with the load; grows
 // with the catalogue) and the lookups of 1 000 candidates (should not).
+// Also the heap the built index holds (index_mb).
 void BM_BuildCatalogueIndex(benchmark::State& state) {
   const auto catalogue = MakeCatalogue(static_cast<std::size_t>(state.range(0)));
+  double heldMb = 0;
   for (auto _ : state) {
+    const std::size_t before = HeapInUse();
     CatalogueIndex index(catalogue);
+    heldMb = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
     benchmark::DoNotOptimize(index);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["index_mb"] = heldMb;
 }
 BENCHMARK(BM_BuildCatalogueIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
