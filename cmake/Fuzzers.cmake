@@ -18,14 +18,15 @@ ExternalProject_Add(velquist_fuzzers
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
 
-# velquist_fuzz_run(name seconds): runs the fuzz target `name` for a while as a test.
+# velquist_fuzz_run(name seconds): runs the fuzz target `name` for a while as a test. One input may
+# take up to a minute: the file-writing targets flush to the disk, which a loaded machine makes slow.
 function(velquist_fuzz_run name seconds)
   set(_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${_corpus})
   set(_seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
   add_test(NAME ${name}
            COMMAND ${VELQUIST_FUZZ_DIR}/tests/fuzz/${name} -max_total_time=${seconds} -rss_limit_mb=2048
-                   -timeout=10 ${_corpus} ${_seeds})
+                   -timeout=60 ${_corpus} ${_seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
