@@ -377,12 +377,14 @@ class DirectReader {
     if (!Starts("</")) return false;
     const std::string_view raw = s_.substr(begin, at_ - begin);
     Text* target = ProgramFieldText(entry, field);
-    if (plain && high < 0x80 && target) {  // the common case, made in place
-      target->assign(raw.begin(), raw.end());
+    // Widening bytes with assign() would build a temporary text first: a second allocation
+    // and copy for every field too long for the text's own buffer.
+    if (plain && high < 0x80 && target) {  // the common case
+      *target = Text(raw.begin(), raw.end());
       return EndTag(name);
     }
     Text text;
-    if (plain && high < 0x80) text.assign(raw.begin(), raw.end());
+    if (plain && high < 0x80) text = Text(raw.begin(), raw.end());
     else if (plain) text = Utf8ToUtf16(raw);
     else if (!DecodeText(raw, text)) return false;
     if (!EndTag(name)) return false;
