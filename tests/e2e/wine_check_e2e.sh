@@ -2,8 +2,8 @@
 # velquist.exe end to end under Wine: a fixture machine grafted onto a Wine prefix of this test's
 # own, the Linux build's reference service on loopback, `velquist.exe check`, then the same check
 # by the Linux build's velquist of the same prefix: both must write the same files and send the
-# same report. Then status, results, hide and show under Wine, and a home full of hostile
-# shortcuts that the scan must survive.
+# same report. Then status, results, hide and show under Wine, a home full of hostile shortcuts
+# that the scan must survive, and other Wine prefixes in that home that it must not search.
 # Usage: wine_check_e2e.sh WINDOWS_BUILD_DIR SOURCE_DIR LINUX_BUILD_DIR PORT
 set -euo pipefail
 build=$1 source=$2 linux=$3 port=$4
@@ -38,6 +38,9 @@ graft "$work/fixture/user.reg" "$prefix/user.reg"
 # The prefix's desktop is a link to the home.
 cp -a "$work/fixture/drive_c/users/$user/Desktop/." "$home/"
 rm -rf "$work/fixture/drive_c/users/$user/Desktop"
+marker=$work/7-Zip.lnk
+mv "$work/fixture/drive_c/marker/7-Zip.lnk" "$marker"
+rmdir "$work/fixture/drive_c/marker"
 cp -a "$work/fixture/drive_c/." "$prefix/drive_c/"
 
 # Hostile shortcuts on the desktop, that is in the home: cut, noise, a huge item list, a
@@ -115,7 +118,43 @@ grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"this ve
 winv show 7-Zip >/dev/null
 out=$(winv results --json)
 grep -q '"name":"7-Zip","offered":"24.08","track":"stable","visibility":"shown"' <<<"$out" || fail "show did not take: $out"
-winv inventory >/dev/null || fail "velquist.exe inventory failed"
+
+# The home of a stock prefix holds other Wine prefixes, as every Wine user's does: one hidden,
+# one under a plain name, each a copy of this prefix's registry, drives and user folders (z: is
+# the host's root, the user's Desktop and Documents lead back into the home). Each has a shortcut
+# that faults Wine's own loader and the 7-Zip marker in its Start Menu; another marker lies
+# outside both, reachable only through a z: drive or a link in the home. The scan must search
+# exactly the folders it searched before, and give 7-Zip no shortcut.
+winv inventory --explain >/dev/null 2>"$work/explain-before.txt" || fail "velquist.exe inventory failed"
+WINEPREFIX=$prefix HOME=$home wineserver -w  # the registry is on disk before it is copied
+mkdir -p "$work/outside/deeper"
+cp "$marker" "$work/outside/deeper/"
+ln -s "$work/outside" "$home/outside"
+for other in "$home/.wine" "$home/other-prefix"; do
+  mkdir -p "$other/drive_c"
+  cp -a "$prefix"/*.reg "$prefix/dosdevices" "$other/"
+  cp -a "$prefix/drive_c/users" "$other/drive_c/"
+  [ "$(readlink "$other/dosdevices/z:")" = / ] || fail "the copied prefix's z: is not the host's root"
+  [ -L "$other/drive_c/users/$user/Desktop" ] || fail "the copied prefix's desktop is no link"
+  menu=$other/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
+  cp "$marker" "$source/tests/data/hostile/volume-label.lnk" "$menu/"
+done
+winv inventory --json --explain >"$work/inventory.json" 2>"$work/explain-after.txt" || fail "velquist.exe inventory failed"
+seven_zip() { grep '"DisplayName": "7-Zip 23.01 (x64)"' "$work/inventory.json"; }
+seven_zip | grep -q '"ShortcutPath": ""' || fail "a shortcut from outside the machine was taken: $(seven_zip)"
+searched() { grep -o 'shortcut folder [0-9]*[^;]*' "$1"; }
+[ "$(searched "$work/explain-before.txt" | wc -l)" = 4 ] || fail "not every shortcut folder was told: $(cat "$work/explain-before.txt")"
+diff <(searched "$work/explain-before.txt") <(searched "$work/explain-after.txt") >&2 ||
+  fail "the other prefixes changed what was searched: $(cat "$work/explain-after.txt")"
+grep -q 'Desktop: .*1 links out of the folder.*, 1 other Wine prefixes' "$work/explain-after.txt" ||
+  fail "the link and the plain-named prefix were not told: $(cat "$work/explain-after.txt")"
+linv inventory --machine "$prefix" --explain >/dev/null 2>"$work/explain-linux.txt" || fail "velquist inventory failed"
+diff "$work/explain-linux.txt" <(tr -d '\r' <"$work/explain-after.txt") >&2 || fail "the two builds searched the machine differently"
+# The marker is taken where the scan does look.
+cp "$marker" "$home/nested/"
+winv inventory --json >"$work/inventory.json" 2>/dev/null || fail "velquist.exe inventory failed"
+seven_zip | grep -qF '"ShortcutPath": "C:\\users\\'"$user"'\\Desktop\\nested\\7-Zip.lnk"' ||
+  fail "the marker on the desktop was not taken: $(seven_zip)"
 crashes=$(find "$win_data" -name 'crash-*.dmp')
 [ -z "$crashes" ] || fail "velquist.exe crashed: $crashes"
 stop

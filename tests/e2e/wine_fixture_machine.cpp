@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   m.Uninstall(u"FooEditor", {u"Foo Editor 2.1", u"2.1", u"Foo Inc", u""}, RegRoot::CurrentUser);
   m.Exe(programs + u"Foo Editor\\foo.exe", false, Version(2, 1, 0, 7, {{u"ProductName", u"Foo Editor"}}));
   m.Shortcut(m.StartMenu() + u"\\Programs\\Foo Editor.lnk", programs + u"Foo Editor\\foo.exe");
+  // A shortcut that would give 7-Zip its shortcut wherever the scan found it: the test moves it
+  // out of the machine, to places the scan must not reach.
+  m.Shortcut(u"C:\\marker\\7-Zip.lnk", programs + u"7-Zip\\7zFM.exe");
   // Left out by the scan's filters.
   m.Uninstall(u"KB5034441", {u"Security Update for Windows (KB5034441)", u"1", u"Microsoft Corporation", u""});
   m.Write();
