@@ -77,7 +77,7 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
   const Comp3Answer answer = CallComp3(call, softlist, code);
   if (!answer.ok) {
     // Cut off by the deadline, the exchange failed because the check ran out of time.
-    if (answer.failure == Comp3Answer::Failure::Transport && RemainingNetworkMs() <= 0)
+    if (answer.failure == Comp3Answer::Failure::Transport && NetworkDeadlineReached())
       RecordCheckProblem({CheckProblemKind::DeadlinePassed, "results query", 0, answer.error});
     else
       RecordComp3Failure(answer);

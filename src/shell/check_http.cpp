@@ -33,7 +33,7 @@ HttpResponse CheckHttp::Request(const std::string& url, HttpOptions options, Sen
   HttpResponse response = send(options);
   if (!response.transportOk)
     // A request cut off by the deadline failed because the check ran out of time.
-    RecordCheckProblem({RemainingNetworkMs() <= 0 ? CheckProblemKind::DeadlinePassed : CheckProblemKind::ServiceUnreachable,
+    RecordCheckProblem({NetworkDeadlineReached() ? CheckProblemKind::DeadlinePassed : CheckProblemKind::ServiceUnreachable,
                         RequestPurpose(url)});
   else if (response.status != 200)
     RecordCheckProblem({CheckProblemKind::ServiceStatus, RequestPurpose(url), response.status});

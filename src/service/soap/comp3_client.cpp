@@ -184,7 +184,8 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
       answer.failure = Comp3Answer::Failure::Answer;
     }
     // Cut off at its end, however the library reports the half answer, no answer came in time.
-    if (call.totalTimeoutMs > 0 && std::chrono::steady_clock::now() >= end.at) {
+    // (A wait cut to the end may come back a timer tick early.)
+    if (call.totalTimeoutMs > 0 && std::chrono::steady_clock::now() + std::chrono::milliseconds(50) >= end.at) {
       answer.failure = Comp3Answer::Failure::Transport;
       answer.httpStatus = 0;
       answer.error = "no whole answer within " + std::to_string(call.totalTimeoutMs) + " ms: " + answer.error;
