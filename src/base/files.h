@@ -15,7 +15,10 @@ namespace vq {
 inline constexpr std::size_t kDefaultReadLimit = 256u << 20;
 inline constexpr std::size_t kSettingStoreReadLimit = 64u << 20;
 inline constexpr std::size_t kDataFileReadLimit = 64u << 20;  // result files, catalogue, inventory
-inline constexpr std::size_t kRuleFileReadLimit = 16u << 20;
+inline constexpr std::size_t kRuleFileReadLimit = 16u << 20;  // the download and the file on disk
+// The rename table may hold 10 000 entries; one with ordinary names is about 200 bytes, twice
+// that in UTF-16, so 4 MiB holds a full table with room to spare.
+inline constexpr std::size_t kRenameTableReadLimit = 4u << 20;
 
 enum class ReadStatus {
   kOk,

@@ -124,8 +124,8 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-bool Document::Load(const std::filesystem::path& path) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
+bool Document::Load(const std::filesystem::path& path, std::size_t maxBytes) {
+  const std::optional<std::string> bytes = ReadFileBytes(path, maxBytes);
   if (!bytes) {
     impl_->doc.reset();
     impl_->buffer = std::string();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.h"
 #include "base/text.h"
 
 namespace pugi {
@@ -109,8 +110,9 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // Replace the document with the file's content. False, with an empty document and a reason
-  // in Error(), when the file cannot be read or is not well-formed XML with a root element.
-  bool Load(const std::filesystem::path& path);
+  // in Error(), when the file cannot be read, is larger than `maxBytes`, or is not
+  // well-formed XML with a root element.
+  bool Load(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
   bool Parse(std::string_view bytes);
   // The same, keeping `bytes` and parsing them where they are: no copy of a large file.
   bool ParseInPlace(std::string bytes);

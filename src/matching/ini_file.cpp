@@ -109,8 +109,8 @@ IniFile IniFile::Refused() {
   return ini;
 }
 
-std::optional<IniFile> IniFile::Read(const std::filesystem::path& path) {
-  auto bytes = ReadFileBytes(path);
+std::optional<IniFile> IniFile::Read(const std::filesystem::path& path, std::size_t maxBytes) {
+  auto bytes = ReadFileBytes(path, maxBytes);
   if (!bytes) return std::nullopt;
   IniFile ini = Parse(*bytes);
   if (ini.refused()) return std::nullopt;

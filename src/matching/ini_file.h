@@ -26,8 +26,8 @@ class IniFile {
   // U+0000 is skipped with its keys (a NUL-separated name list could not hold it). A file past
   // the limits gives an empty, refused IniFile.
   static IniFile Parse(std::string_view bytes);
-  // Empty when the file cannot be read or is refused.
-  static std::optional<IniFile> Read(const std::filesystem::path& path);
+  // Empty when the file cannot be read, is larger than `maxBytes` or is refused.
+  static std::optional<IniFile> Read(const std::filesystem::path& path, std::size_t maxBytes);
 
   bool refused() const { return refused_; }
 

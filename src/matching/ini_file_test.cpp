@@ -85,7 +85,7 @@ TEST(IniFileTest, DecodesEveryAcceptedEncoding) {
 }
 
 TEST(IniFileTest, ReadFailsWhenTheFileCannotBeRead) {
-  EXPECT_FALSE(IniFile::Read("/nonexistent/velquist/rule.ini").has_value());
+  EXPECT_FALSE(IniFile::Read("/nonexistent/velquist/rule.ini", kRuleFileReadLimit).has_value());
   EXPECT_THAT(IniFile::Parse("").SectionNames(8449), IsEmpty());
   EXPECT_THAT(IniFile::Parse(std::string("\0\xFF[x\n", 5)).SectionNames(8449), IsEmpty());
 }
@@ -131,7 +131,7 @@ TEST(IniFileTest, AFilePastItsLimitsIsRefusedWhole) {
 
   testing::TempDir dir;
   ASSERT_TRUE(WriteFileAtomically(dir / "rule.ini", sections(IniFile::kMaxSections + 1)));
-  EXPECT_FALSE(IniFile::Read(dir / "rule.ini").has_value());
+  EXPECT_FALSE(IniFile::Read(dir / "rule.ini", kRuleFileReadLimit).has_value());
 }
 
 TEST(IniFileTest, EveryKeyOfARepeatedSectionReadsTheFirst) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/files.h"
 #include "base/xml.h"
 #include "platform/platform.h"
 
@@ -84,7 +85,7 @@ void LoadRenameTable(RenameTable& table) {
     ClearLists(table);
 
     xml::Document doc;
-    if (!doc.Load(path)) return;
+    if (!doc.Load(path, kRenameTableReadLimit)) return;
     if (!ReadEntries(doc, table.Entries)) {
       table.Entries.clear();
       return;

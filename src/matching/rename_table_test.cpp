@@ -131,6 +131,11 @@ TEST_F(RenameTableTest, ATablePastItsLimitsIsReadAsOneThatDoesNotParse) {
     const std::string tag(element);
     return "<t><e><Type>4</Type><" + tag + ">" + std::string(chars, 'v') + "</" + tag + "></e></t>";
   };
+  // One entry and a comment that makes the file `size` bytes long.
+  auto padded = [](std::size_t size) {
+    const std::string head = "<t><e><Type>4</Type><Name>x</Name></e><!--", tail = "--></t>";
+    return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+  };
   const struct {
     const char* what;
     std::string bytes;
@@ -142,6 +147,8 @@ TEST_F(RenameTableTest, ATablePastItsLimitsIsReadAsOneThatDoesNotParse) {
       {"a longer name", field("Name", kMaxRenameFieldChars + 1), 0},
       {"a longer real version", field("Rversion", kMaxRenameFieldChars + 1), 0},
       {"a long element that is no field", field("Other", 4 * kMaxRenameFieldChars), 1},
+      {"a file at the size cap", padded(kRenameTableReadLimit), 1},
+      {"a byte past it", padded(kRenameTableReadLimit + 1), 0},
   };
   for (const auto& c : cases) {
     WriteTable(c.bytes);

@@ -157,7 +157,7 @@ RuleSet ReadRuleSet(const IniFile& ini) {
 }
 
 std::optional<RuleSet> ReadRuleFile(const std::filesystem::path& path) {
-  auto ini = IniFile::Read(path);
+  auto ini = IniFile::Read(path, kRuleFileReadLimit);
   if (!ini) return std::nullopt;
   return ReadRuleSet(*ini);
 }
@@ -205,7 +205,7 @@ void LoadRuleFile() {
   Text address = Utf8ToUtf16(ServiceUrl("ini_request.php"));
   if (FileExists(path)) {
     Text version = u"0";
-    if (auto ini = IniFile::Read(path)) version = ini->GetString(u"-SelfInfo-", u"ver", u"0", 30);
+    if (auto ini = IniFile::Read(path, kRuleFileReadLimit)) version = ini->GetString(u"-SelfInfo-", u"ver", u"0", 30);
     address += u"?v=" + PercentEncode(Utf16ToUtf8(version));
   }
 
@@ -218,7 +218,7 @@ void LoadRuleFile() {
   if (auto rules = ReadRuleFile(path)) {
     ReplaceRuleSet(std::move(*rules));
   } else {
-    // Unreadable, or past the reader's limits: the rules of the last good file stay.
+    // Unreadable, larger than a download may be, or past the reader's limits: the rules of the last good file stay.
     ShowRuleFileNotice(u"Cannot read the rule file \"" + PathText(path) + u"\".");
   }
 }

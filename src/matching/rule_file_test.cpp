@@ -326,6 +326,44 @@ TEST_F(LoadRuleFileTest, AFileTheReaderRefusesKeepsTheRulesAndIsReported) {
   EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=0");
 }
 
+// A file on disk is read up to the size a download may have, like the download itself.
+TEST_F(LoadRuleFileTest, AFileOnDiskPastItsSizeCapIsRefusedWithTheNotice) {
+  // A rule file of exactly `size` bytes: its version, one section, then comment lines.
+  auto sized = [](std::size_t size) {
+    std::string bytes = "[-SelfInfo-]\nver=5\n[Big]\n";
+    while (size - bytes.size() > 1024) bytes += ";" + std::string(1022, 'x') + "\n";
+    return bytes + ";" + std::string(size - bytes.size() - 2, 'x') + "\n";
+  };
+  const struct {
+    const char* what;
+    std::size_t size;
+    bool read;
+  } cases[] = {
+      {"at the cap", kRuleFileReadLimit, true},
+      {"a byte past it", kRuleFileReadLimit + 1, false},
+  };
+  for (const auto& c : cases) {
+    ReplaceRuleSet(Rules("[Previous]\n"));
+    std::vector<Text> notices;
+    SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
+    const std::string bytes = sized(c.size);
+    ASSERT_EQ(bytes.size(), c.size);
+    WriteRuleFile(bytes);
+    platform.http.Serve(std::string(kOffer) + (c.read ? "?v=5" : "?v=0"), "url=");
+    LoadRuleFile();
+    if (c.read) {
+      EXPECT_THAT(notices, IsEmpty()) << c.what;
+      EXPECT_THAT(LoadedSections(), ElementsAre(u"-SelfInfo-", u"Big")) << c.what;
+      EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=5") << c.what;
+    } else {
+      ASSERT_EQ(notices.size(), 1u) << c.what;
+      EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos) << c.what;
+      EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous")) << c.what;
+      EXPECT_EQ(RequestedUrls().back(), std::string(kOffer) + "?v=0") << c.what;
+    }
+  }
+}
+
 TEST_F(LoadRuleFileTest, FetchUrlReturnsTheAnswerAsText) {
   platform.http.Serve("http://x/a", "url=\xC3\xA9");
   platform.http.Serve("http://x/missing", "gone", 404);

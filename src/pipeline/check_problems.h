@@ -38,6 +38,10 @@ inline constexpr int kCheckNetworkDeadlineMs = 75000;
 void SetCheckNetworkDeadlineMs(int milliseconds);  // tests shorten it
 // Milliseconds left for the calling thread's network work (a large number when unbounded).
 int RemainingNetworkMs();
+// True when a request that failed was ended by the deadline: no time is left, or so little that
+// a wait cut to the time left came back a timer tick early.
+inline constexpr int kDeadlineSlackMs = 50;
+inline bool NetworkDeadlineReached() { return RemainingNetworkMs() <= kDeadlineSlackMs; }
 inline int RemainingNetworkSeconds() {
   const long long ms = RemainingNetworkMs();
   return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);

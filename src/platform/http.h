@@ -9,6 +9,9 @@ namespace vq {
 struct HttpOptions {
   int connectTimeoutMs = 30000;
   int transferTimeoutMs = 30000;
+  // Above 0: the whole exchange ends within this many milliseconds, even when neither time-out
+  // above is reached (a caller's own deadline). Otherwise it ends within both time-outs together.
+  int totalTimeoutMs = 0;
   // A larger answer fails, so a broken or hostile service cannot exhaust memory.
   std::size_t maxBodyBytes = 64u << 20;
 };

@@ -93,6 +93,7 @@ inline void ExpectBrokenAnswersFail(Http& http) {
     if (target == "/closed") return {""};
     if (target == "/truncated") return {LoopbackServer::HttpAnswer(200, big).substr(0, 200)};
     if (target == "/slow") return {LoopbackServer::HttpAnswer(200, "late"), 1500};
+    if (target == "/trickle") return {LoopbackServer::HttpAnswer(200, std::string(1000, 't')), 0, 30};
     if (target == "/sized") return {LoopbackServer::HttpAnswer(200, big)};
     if (target == "/chunked") return {chunked};
     return {LoopbackServer::HttpAnswer(404, "")};
@@ -119,6 +120,14 @@ inline void ExpectBrokenAnswersFail(Http& http) {
   const HttpResponse late = http.Get(server.Url("/slow"), quick);
   EXPECT_FALSE(late.transportOk);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+
+  // An answer that never stalls long enough for a time-out still ends at the total limit
+  // (all of it would take 30 s; the bound is generous).
+  HttpOptions total;
+  total.totalTimeoutMs = 1000;
+  const auto trickleStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(http.Get(server.Url("/trickle"), total).transportOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - trickleStart, std::chrono::seconds(10));
 }
 
 // Only http and https addresses with a plain host are fetched; nothing else reaches the wire.

@@ -1,6 +1,7 @@
 #include "service/service_query.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "pipeline/check_problems.h"
 #include "platform/adapters.h"
@@ -72,9 +73,14 @@ bool InvokeComp3(std::vector<Text>& answers, const std::string& code, const std:
   call.connectTimeoutSeconds = std::min(timeouts.soapConnectSeconds, left);
   call.sendTimeoutSeconds = std::min(timeouts.soapSendSeconds, left);
   call.receiveTimeoutSeconds = std::min(timeouts.soapReceiveSeconds, left);
+  if (const int ms = RemainingNetworkMs(); ms != INT_MAX) call.totalTimeoutMs = std::max(ms, 1);
   const Comp3Answer answer = CallComp3(call, softlist, code);
   if (!answer.ok) {
-    RecordComp3Failure(answer);
+    // Cut off by the deadline, the exchange failed because the check ran out of time.
+    if (answer.failure == Comp3Answer::Failure::Transport && NetworkDeadlineReached())
+      RecordCheckProblem({CheckProblemKind::DeadlinePassed, "results query", 0, answer.error});
+    else
+      RecordComp3Failure(answer);
     return true;
   }
   ReportProgress(85);

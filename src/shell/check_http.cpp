@@ -28,10 +28,13 @@ HttpResponse CheckHttp::Request(const std::string& url, HttpOptions options, Sen
   if (left != INT_MAX) {
     options.connectTimeoutMs = std::min(options.connectTimeoutMs, left);
     options.transferTimeoutMs = std::min(options.transferTimeoutMs, left);
+    options.totalTimeoutMs = options.totalTimeoutMs > 0 ? std::min(options.totalTimeoutMs, left) : left;
   }
   HttpResponse response = send(options);
   if (!response.transportOk)
-    RecordCheckProblem({CheckProblemKind::ServiceUnreachable, RequestPurpose(url)});
+    // A request cut off by the deadline failed because the check ran out of time.
+    RecordCheckProblem({NetworkDeadlineReached() ? CheckProblemKind::DeadlinePassed : CheckProblemKind::ServiceUnreachable,
+                        RequestPurpose(url)});
   else if (response.status != 200)
     RecordCheckProblem({CheckProblemKind::ServiceStatus, RequestPurpose(url), response.status});
   return response;

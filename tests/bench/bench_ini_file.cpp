@@ -28,6 +28,15 @@ std::string DistinctSections(std::int64_t count) {
   return file;
 }
 
+// The file once reported as taking over a minute and a half: one section 4 000 times, 816 KB.
+std::string ReportedFile(std::int64_t count) {
+  std::string section = std::string("[Foo]\n") + kKeys;
+  section += ";" + std::string(204 - section.size() - 2, 'x') + "\n";
+  std::string file;
+  for (std::int64_t i = 0; i < count; ++i) file += section;
+  return file;
+}
+
 template <std::string (*Make)(std::int64_t)>
 void BM_ReadRuleFile(benchmark::State& state) {
   const std::string file = Make(state.range(0));
@@ -46,6 +55,7 @@ void BM_ReadRuleFile(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_ReadRuleFile, RepeatedSection)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_ReadRuleFile, DistinctSections)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_ReadRuleFile, ReportedFile)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq

@@ -29,6 +29,14 @@ std::string DistinctEntries(std::int64_t entries) {
   return file + "</Velquist>";
 }
 
+// The table once reported as taking 789 MB to load: one name of 100 000 characters, then 2 000
+// empty entries that carry it over (108 KB). Its name is now past the field limit.
+std::string ReportedTable(std::int64_t entries) {
+  std::string file = "<t><e><Type>1</Type><Name>" + std::string(100000, 'n') + "</Name></e>";
+  for (std::int64_t i = 1; i <= entries; ++i) file += "<e/>";
+  return file + "</t>";
+}
+
 template <std::string (*Make)(std::int64_t)>
 void BM_LoadRenameTable(benchmark::State& state) {
   testing::TempDir dir;
@@ -53,6 +61,7 @@ BENCHMARK_TEMPLATE(BM_LoadRenameTable, CarriedOverName)
     ->RangeMultiplier(4)->Range(64, static_cast<std::int64_t>(kMaxRenameEntries))->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_LoadRenameTable, DistinctEntries)
     ->RangeMultiplier(4)->Range(64, static_cast<std::int64_t>(kMaxRenameEntries))->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_LoadRenameTable, ReportedTable)->Arg(2000);
 
 }  // namespace
 }  // namespace vq

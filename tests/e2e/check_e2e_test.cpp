@@ -1,10 +1,12 @@
 // Whole checks of fixture machines against the reference update service on loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "base/files.h"
 #include "fixture_machine.h"
+#include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/fake/fake_adapters.h"
 #include "platform/fake/fake_app_paths.h"
@@ -198,6 +200,44 @@ TEST_F(CheckEndToEnd, ServiceDownEndsWithZeroCountsAndKeepsTheFiles) {
   EXPECT_EQ(ReadFileBytes(DataFile("XMLTESTAll.xml")), results);
   ASSERT_TRUE(last_.ServiceFailed());
   EXPECT_EQ(last_.FirstServiceProblem()->kind, CheckProblemKind::ServiceUnreachable);
+}
+
+// A service that hangs ends the check's network work at its deadline, and the check says why:
+// whether every endpoint hangs, or only the results query after the rest answered.
+TEST_F(CheckEndToEnd, HangingEndpointsEndTheCheckAtItsDeadline) {
+  ASSERT_TRUE(StartService());
+  Check();  // the catalogue is on disk from now on, so the results query is asked
+  ASSERT_FALSE(last_.ServiceFailed());
+  service::Fault hang;
+  ASSERT_TRUE(service::ParseFault("delay:60000", hang));
+  const service::Fault none;
+  const struct {
+    const char* what;
+    bool everyEndpoint;
+    const char* firstProblem;  // nullptr: not checked
+  } cases[] = {
+      {"every endpoint", true, nullptr},
+      {"the results query", false, "results query"},
+  };
+  SetCheckNetworkDeadlineMs(2000);
+  for (const auto& c : cases) {
+    for (const char* endpoint : service::kEndpoints)
+      service_->SetFault(endpoint, c.everyEndpoint || endpoint == std::string("server.php") ? hang : none);
+    const auto start = std::chrono::steady_clock::now();
+    const CheckOutcome o = Check();
+    // Far less than any one request's own time-outs (30 s and more) would allow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+    EXPECT_TRUE(o.ResultsUrl.empty()) << c.what;
+    ASSERT_TRUE(last_.ServiceFailed()) << c.what;
+    EXPECT_EQ(last_.FirstServiceProblem()->kind, CheckProblemKind::DeadlinePassed) << c.what;
+    if (c.firstProblem) {
+      EXPECT_EQ(last_.FirstServiceProblem()->what, c.firstProblem) << c.what;
+    }
+    for (const CheckProblem& p : last_.problems)
+      EXPECT_EQ(p.kind, CheckProblemKind::DeadlinePassed) << c.what << ": " << p.what;
+    EXPECT_EQ(last_.ProblemTextId(), u"4001170") << c.what;
+  }
+  SetCheckNetworkDeadlineMs(kCheckNetworkDeadlineMs);
 }
 
 TEST_F(CheckEndToEnd, EmptyCatalogueOrNoMatchAsksNoService) {

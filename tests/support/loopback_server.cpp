@@ -140,7 +140,9 @@ void LoopbackServer::Answer(std::intptr_t handle) {
 #endif
   std::size_t sent = 0;
   while (!stop_ && sent < reply.bytes.size()) {
-    const int n = static_cast<int>(send(client, reply.bytes.data() + sent, static_cast<int>(reply.bytes.size() - sent), flags));
+    if (reply.trickleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMs));
+    const std::size_t piece = reply.trickleMs > 0 ? 1 : reply.bytes.size() - sent;
+    const int n = static_cast<int>(send(client, reply.bytes.data() + sent, static_cast<int>(piece), flags));
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }

@@ -18,6 +18,7 @@ class LoopbackServer {
   struct Reply {
     std::string bytes;  // written as they are; empty: the connection is closed without an answer
     int delayMs = 0;    // waited before answering
+    int trickleMs = 0;  // waited before each byte of the answer: a service that answers slowly
   };
   // Gets the request as received: request line, headers and the Content-Length body.
   using Handler = std::function<Reply(const std::string& request)>;

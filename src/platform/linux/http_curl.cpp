@@ -72,9 +72,10 @@ class CurlHttp final : public Http {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
     // The whole exchange ends after connecting plus transferring, so a trickling answer cannot
-    // hold the caller longer than both time-outs together.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(options.connectTimeoutMs) + static_cast<long>(options.transferTimeoutMs));
+    // hold the caller longer than both time-outs together, nor past the caller's own limit.
+    long total = static_cast<long>(options.connectTimeoutMs) + static_cast<long>(options.transferTimeoutMs);
+    if (options.totalTimeoutMs > 0 && options.totalTimeoutMs < total) total = options.totalTimeoutMs;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
@@ -109,15 +110,22 @@ class WinInetHttp final : public Http {
     HttpResponse response;
     Target target;
     if (!Crack(url, target)) return response;
-    // The whole exchange ends after connecting plus transferring, as on the other builds.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectTimeoutMs) +
-                          std::chrono::milliseconds(options.transferTimeoutMs);
+    // The whole exchange ends after connecting plus transferring, or at the caller's own limit,
+    // as on the other builds. No single wait is longer than that limit either.
+    HttpOptions bounded = options;
+    auto total = std::chrono::milliseconds(options.connectTimeoutMs) + std::chrono::milliseconds(options.transferTimeoutMs);
+    if (options.totalTimeoutMs > 0) {
+      total = std::min(total, std::chrono::milliseconds(options.totalTimeoutMs));
+      bounded.connectTimeoutMs = std::min(options.connectTimeoutMs, options.totalTimeoutMs);
+      bounded.transferTimeoutMs = std::min(options.transferTimeoutMs, options.totalTimeoutMs);
+    }
+    const auto deadline = Clock::now() + total;
 
     InternetHandle session(InternetOpenW(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) return response;
-    SetTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
-    SetTimeout(session.get(), INTERNET_OPTION_SEND_TIMEOUT, options.transferTimeoutMs);
-    SetTimeout(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.transferTimeoutMs);
+    SetTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, bounded.connectTimeoutMs);
+    SetTimeout(session.get(), INTERNET_OPTION_SEND_TIMEOUT, bounded.transferTimeoutMs);
+    SetTimeout(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, bounded.transferTimeoutMs);
     // One attempt: a failed connection is not tried again behind the caller's back.
     DWORD retries = 1;
     InternetSetOptionW(session.get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
@@ -132,9 +140,9 @@ class WinInetHttp final : public Http {
     InternetHandle request(HttpOpenRequestW(connection.get(), form ? L"POST" : L"GET", target.object.c_str(),
                                             nullptr, nullptr, nullptr, flags, 0));
     if (!request) return response;
-    SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
-    SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.transferTimeoutMs);
-    SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.transferTimeoutMs);
+    SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, bounded.connectTimeoutMs);
+    SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, bounded.transferTimeoutMs);
+    SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, bounded.transferTimeoutMs);
 
     static const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
     const BOOL sent =
@@ -156,7 +164,7 @@ class WinInetHttp final : public Http {
       if (left <= 0) return response;
       // No single read may wait past the end of the exchange.
       SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT,
-                 left < options.transferTimeoutMs ? left : options.transferTimeoutMs);
+                 left < bounded.transferTimeoutMs ? left : bounded.transferTimeoutMs);
       DWORD read = 0;
       if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return response;
       if (read == 0) break;

@@ -1,6 +1,8 @@
 #include "service/soap/comp3_client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +54,73 @@ int ParseHeader(struct soap* soap, const char* key, const char* value) {
   return DefaultHeaderParser().load()(soap, key, value);
 }
 
+// The end of an exchange with a total time-out. Every wait (connecting, each send, each
+// receive) is cut to the time left, so a service that trickles its answer cannot stretch the
+// exchange past it; the library's own transfer time-out starts again for each message, in
+// whole seconds.
+struct ExchangeEnd {
+  std::chrono::steady_clock::time_point at;
+  int connectSeconds, sendSeconds, receiveSeconds;  // the configured waits
+};
+
+using OpenFn = SOAP_SOCKET (*)(struct soap*, const char*, const char*, int);
+using SendFn = int (*)(struct soap*, const char*, std::size_t);
+using ReceiveFn = std::size_t (*)(struct soap*, char*, std::size_t);
+std::atomic<OpenFn> defaultOpen{nullptr};
+std::atomic<SendFn> defaultSend{nullptr};
+std::atomic<ReceiveFn> defaultReceive{nullptr};
+
+long long MsLeft(struct soap* soap) {
+  const auto* end = static_cast<const ExchangeEnd*>(soap->user);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(end->at - std::chrono::steady_clock::now()).count();
+}
+
+// A library time-out of `seconds`, or of the time left when that is shorter (negative values
+// are microseconds to the library; 0 would mean no time-out at all).
+int Within(int seconds, long long msLeft) {
+  if (seconds > 0 && msLeft >= seconds * 1000LL) return seconds;
+  return -static_cast<int>(std::max<long long>(msLeft, 1) * 1000);
+}
+
+SOAP_SOCKET OpenWithin(struct soap* soap, const char* endpoint, const char* host, int port) {
+  const long long left = MsLeft(soap);
+  if (left <= 0) {
+    soap->error = SOAP_TCP_ERROR;
+    return SOAP_INVALID_SOCKET;
+  }
+  soap->connect_timeout = Within(static_cast<const ExchangeEnd*>(soap->user)->connectSeconds, left);
+  return defaultOpen.load()(soap, endpoint, host, port);
+}
+
+int SendWithin(struct soap* soap, const char* data, std::size_t size) {
+  // In pieces, so that no single send waits past the end on a service that reads slowly.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t done = 0; done < size; done += kPiece) {
+    const long long left = MsLeft(soap);
+    if (left <= 0) return soap->error = SOAP_EOF;
+    soap->send_timeout = Within(static_cast<const ExchangeEnd*>(soap->user)->sendSeconds, left);
+    if (const int error = defaultSend.load()(soap, data + done, std::min(kPiece, size - done))) return error;
+  }
+  return SOAP_OK;
+}
+
+std::size_t ReceiveWithin(struct soap* soap, char* buffer, std::size_t size) {
+  const long long left = MsLeft(soap);
+  if (left <= 0) return 0;  // the end of the answer, which then fails as broken off
+  soap->recv_timeout = Within(static_cast<const ExchangeEnd*>(soap->user)->receiveSeconds, left);
+  return defaultReceive.load()(soap, buffer, size);
+}
+
+void BoundExchange(struct soap* soap, ExchangeEnd& end) {
+  soap->user = &end;
+  defaultOpen.store(soap->fopen);
+  defaultSend.store(soap->fsend);
+  defaultReceive.store(soap->frecv);
+  soap->fopen = OpenWithin;
+  soap->fsend = SendWithin;
+  soap->frecv = ReceiveWithin;
+}
+
 }  // namespace
 
 void SetUpComp3Context(struct soap* soap, const Comp3Call& call, std::vector<Namespace>& table) {
@@ -86,6 +155,9 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
   if (!soap) return answer;
   std::vector<Namespace> table;
   SetUpComp3Context(soap, call, table);
+  ExchangeEnd end{std::chrono::steady_clock::now() + std::chrono::milliseconds(call.totalTimeoutMs),
+                  call.connectTimeoutSeconds, call.sendTimeoutSeconds, call.receiveTimeoutSeconds};
+  if (call.totalTimeoutMs > 0) BoundExchange(soap, end);
 
   // Every text in a buffer of its own.
   std::vector<std::string> texts;
@@ -110,6 +182,13 @@ Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& sof
       answer.failure = Comp3Answer::Failure::Transport;
     } else {
       answer.failure = Comp3Answer::Failure::Answer;
+    }
+    // Cut off at its end, however the library reports the half answer, no answer came in time.
+    // (A wait cut to the end may come back a timer tick early.)
+    if (call.totalTimeoutMs > 0 && std::chrono::steady_clock::now() + std::chrono::milliseconds(50) >= end.at) {
+      answer.failure = Comp3Answer::Failure::Transport;
+      answer.httpStatus = 0;
+      answer.error = "no whole answer within " + std::to_string(call.totalTimeoutMs) + " ms: " + answer.error;
     }
     return answer;
   }

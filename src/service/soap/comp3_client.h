@@ -19,6 +19,9 @@ struct Comp3Call {
   int connectTimeoutSeconds = 60;
   int sendTimeoutSeconds = 30;
   int receiveTimeoutSeconds = 30;
+  // Above 0: the whole exchange, connecting included, ends within this many milliseconds,
+  // however slowly the service answers (a caller's own deadline).
+  int totalTimeoutMs = 0;
 };
 
 struct Comp3Answer {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstring>
 
 #include "support/loopback_server.h"
@@ -201,6 +202,20 @@ TEST(Comp3Client, EveryBrokenExchangeFails) {
     const Comp3Answer answer = CallComp3(CallTo(server), {{"1", "2", "3", "4"}}, "{}");
     EXPECT_FALSE(answer.ok) << c.name;
     EXPECT_TRUE(answer.items.empty()) << c.name;
+  }
+  // A service that answers a byte at a time never stalls long enough for a time-out; the
+  // total limit still ends the exchange (the whole answer would take about 20 s).
+  {
+    LoopbackServer slow([](const std::string&) {
+      return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, Answer("<item>0</item>")), 0, 30};
+    });
+    Comp3Call call = CallTo(slow);
+    call.totalTimeoutMs = 1500;
+    const auto start = std::chrono::steady_clock::now();
+    const Comp3Answer answer = CallComp3(call, {{"1", "2", "3", "4"}}, "{}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.failure, Comp3Answer::Failure::Transport) << answer.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   }
   // Nobody listening.
   int closedPort = 0;
