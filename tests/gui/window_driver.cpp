@@ -38,6 +38,8 @@
 //   menu-close                closes the pop-up menu that is open without a choice
 //   tab INDEX                 selects tab INDEX of the tab control 1015
 //   select ID INDEX           selects item INDEX of drop-down list ID
+//   expect-checked ID 0|1     check box or radio button ID is clear / checked
+//   expect-selected ID TEXT   drop-down list ID shows TEXT
 //   top ID INDEX              scrolls list ID so that row INDEX is its first visible row
 //   expect-rows ID N          list ID has N rows
 // A shot also shows a pop-up menu that is open over the window.
@@ -396,6 +398,25 @@ int main(int argc, char** argv) {
       SendMessageW(list, CB_SETCURSEL, index, 0);
       SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
       Sleep(200);
+    } else if (step == "expect-checked") {
+      const int id = std::stoi(next());
+      const bool want = next() == "1";
+      HWND box = Control(id);
+      if (!box) return Fail("no check box " + std::to_string(id));
+      if ((SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want)
+        return Fail("control " + std::to_string(id) + (want ? " is not checked" : " is checked"));
+    } else if (step == "expect-selected") {
+      const int id = std::stoi(next());
+      const std::wstring want = Wide(next().c_str());
+      HWND list = Control(id);
+      if (!list) return Fail("no drop-down list " + std::to_string(id));
+      const LRESULT item = SendMessageW(list, CB_GETCURSEL, 0, 0);
+      std::wstring got;
+      if (item != CB_ERR) {
+        got.resize(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, item, 0)) + 1);
+        got.resize(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(got.data()))));
+      }
+      if (got != want) return Fail("list " + std::to_string(id) + " shows \"" + Narrow(got) + "\", not \"" + Narrow(want) + "\"");
     } else if (step == "expect-rows") {
       const int id = std::stoi(next());
       const int want = std::stoi(next());
