@@ -24,6 +24,13 @@ Text CheckEngineOutcome::ProblemTextId() const {
   return unreachable ? u"4001170" : u"4001171";
 }
 
+const char16_t* ProgressInfoTextId(int percent) {
+  if (percent <= 30) return u"4001011";
+  if (percent >= 35 && percent < 70) return u"4001012";
+  if (percent > 76) return u"4001013";
+  return nullptr;
+}
+
 Text StoredProblemTextId() { return settings::ReadText(settings::kCheckProblem).value_or(Text()); }
 
 std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
@@ -92,7 +99,7 @@ void CheckEngine::Body(CheckEvents& events, CheckOptions options) {
     outcome.stored = CurrentCheckOutcome();
   } else {
     BeginCheckProblems();
-    Progress().SetCallback([&events](int percent) { events.OnProgress(percent); });
+    Progress().SetCallback([&events](int percent) { events.OnProgress(percent, ProgressInfoTextId(percent)); });
     const CheckRunEnd end = RunCheck(stages_, CheckRunOptions{options.holdFullProgress});
     Progress().SetCallback(nullptr);
     outcome.cancelled = end == CheckRunEnd::Cancelled;

@@ -46,8 +46,9 @@ class CheckEvents {
   // Another check or hide of the same data folder (in another process) holds the lock; the check
   // waits for it.
   virtual void OnWaitingForLock() {}
-  // A percent the check reported (30, 50, 65, 85, 99).
-  virtual void OnProgress(int percent) {}
+  // A percent the check reported (30, 50, 65, 85, 99) and the catalog id of the info line's text
+  // for it (ProgressInfoTextId); null where the line keeps the text it has.
+  virtual void OnProgress(int percent, const char16_t* infoTextId) {}
   // The check has ended and its outcome is stored. The last event of a check.
   virtual void OnFinished(const CheckEngineOutcome& outcome) {}
 };
@@ -58,6 +59,9 @@ struct CheckOptions {
   // Runs when both pending counts were stored (the integrator notice).
   std::function<void()> refreshPendingCounts;
 };
+
+// The info line's text for a reported percent: the same in every front end.
+const char16_t* ProgressInfoTextId(int percent);
 
 // The catalog id stored as "CheckProblem" by the last check; empty when it reached the service.
 Text StoredProblemTextId();

@@ -38,9 +38,10 @@ class ServiceStages final : public CheckStages {
 class Events final : public CheckEvents {
  public:
   void OnWaitingForLock() override { waited = true; }
-  void OnProgress(int percent) override {
+  void OnProgress(int percent, const char16_t* infoTextId) override {
     std::lock_guard lock(mutex_);
     reported.push_back(percent);
+    infoTextIds.push_back(infoTextId ? infoTextId : u"");
     if (onProgress) onProgress(percent);
   }
   void OnFinished(const CheckEngineOutcome& outcome) override {
@@ -55,6 +56,7 @@ class Events final : public CheckEvents {
   std::atomic<bool> waited{false};
   std::function<void(int)> onProgress;
   std::vector<int> reported;
+  std::vector<Text> infoTextIds;  // "" where the info line keeps its text
   std::vector<CheckEngineOutcome> finished;
 
  private:
@@ -93,9 +95,23 @@ TEST_F(CheckEngineTest, ACheckEndsWithItsOutcomeStored) {
   EXPECT_EQ(o.stored.Stable, 1);
   EXPECT_EQ(o.stored.ResultsUrl, u"http://svc/r/abc/");
   EXPECT_EQ(events.reported, (std::vector<int>{30, 50, 65, 85, 99}));
+  EXPECT_EQ(events.infoTextIds, (std::vector<Text>{u"4001011", u"4001012", u"4001012", u"4001013", u"4001013"}));
   EXPECT_TRUE(Stored());
   EXPECT_EQ(platform.clock.sleeps(), std::vector<int>{1000});  // a window shows 99 % for a second
   EXPECT_FALSE(engine->Running());
+}
+
+// Every front end shows the text the event carries, so the ranges are decided here once.
+TEST(ProgressInfoTextId, RangesChooseTheInfoText) {
+  struct Case {
+    int percent;
+    const char16_t* info;  // null: the line keeps its text
+  } cases[] = {{0, u"4001011"}, {30, u"4001011"}, {31, nullptr}, {34, nullptr}, {35, u"4001012"}, {69, u"4001012"},
+               {70, nullptr}, {76, nullptr}, {77, u"4001013"}, {99, u"4001013"}};
+  for (const auto& c : cases) {
+    const char16_t* id = ProgressInfoTextId(c.percent);
+    EXPECT_EQ(id ? Text(id) : Text(u"none"), c.info ? Text(c.info) : Text(u"none")) << c.percent;
+  }
 }
 
 TEST_F(CheckEngineTest, OneCheckAtATime) {
