@@ -86,6 +86,14 @@ curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev
 "${v[@]}" check --machine "$work/prefix" >/dev/null || fail "healthy again: the check failed"
 "${v[@]}" status | grep -q 'update service' && fail "the stored failure outlived a good check"
 
+# A rule file that cannot be saved is named in the outcome; the check goes on with the rules it has.
+rm -f "$data/data/rule.ini"; mkdir "$data/data/rule.ini"
+out=$("${v[@]}" check --machine "$work/prefix" --json 2>"$work/err") || fail "unsaved rule file: the check failed: $out"
+grep -q '"serviceFailed":false' <<<"$out" || fail "unsaved rule file: $out"
+grep -q 'a file could not be written (rule file)' <<<"$out" || fail "unsaved rule file not named: $out"
+grep -q 'Cannot save the rule file' "$work/err" || fail "unsaved rule file: no notice: $(cat "$work/err")"
+rmdir "$data/data/rule.ini"
+
 # A check and a hide, and two hides, at once: the data folder's lock keeps every choice.
 "${v[@]}" check --machine "$work/prefix" >/dev/null & pid=$!
 "${v[@]}" hide 7-Zip --stable >/dev/null 2>&1
