@@ -188,8 +188,10 @@ Text FetchUrl(TextView url, FetchMode mode) {
   if (!IsWebAddress(url)) return {};
   Http* http = CurrentPlatform().http;
   if (!http) return {};
+  const ServiceTimeouts timeouts = CurrentServiceTimeouts();
   HttpOptions options;
-  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.connectTimeoutMs = std::min(kConnectTimeoutMs, timeouts.httpConnectMs);
+  options.transferTimeoutMs = timeouts.httpTransferMs;
   options.maxBodyBytes = mode == FetchMode::Web ? kWebAnswerLimit : kRuleFileReadLimit;
   const HttpResponse response = http->Get(ToNarrow(url), options);
   if (!response.Ok()) return {};

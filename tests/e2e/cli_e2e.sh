@@ -82,6 +82,13 @@ for mode in http500 close malformed; do
   grep -q '"serviceFailed":true' <<<"$out" || fail "$mode: json: $out"
   grep -q 'results query' <<<"$out" || fail "$mode: the reason is not named: $out"
 done
+# An answer that does not come in time: a short --timeout, so the test waits a second, not 30.
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=delay:3000" >/dev/null
+if out=$("${v[@]}" check --machine "$work/prefix" --timeout 1 2>/dev/null); then fail "time-out: a failed check exited 0"; fi
+grep -q 'The update service could not be reached' <<<"$out" || fail "time-out: $out"
+out=$("${v[@]}" --timeout 1 check --machine "$work/prefix" --json 2>/dev/null) || true
+grep -q '"serviceFailed":true' <<<"$out" || fail "time-out: json: $out"
+grep -q 'could not be reached (results query)' <<<"$out" || fail "time-out: the reason is not named: $out"
 curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev/null
 "${v[@]}" check --machine "$work/prefix" >/dev/null || fail "healthy again: the check failed"
 "${v[@]}" status | grep -q 'update service' && fail "the stored failure outlived a good check"
