@@ -5,9 +5,11 @@
 #include <atomic>
 #include <future>
 
+#include "base/files.h"
 #include "pipeline/check_gate.h"
 #include "service/customisation_poller.h"
 #include "platform/fake/fake_platform.h"
+#include "service/result_files.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
 
@@ -233,6 +235,56 @@ TEST_F(CheckEngineTest, ACheckWaitsForTheDataFolderLockAndCanBeCancelledThere) {
   engine->Cancel();
   ASSERT_TRUE(engine->Wait(5000));
   EXPECT_TRUE(engine->LastOutcome()->cancelled);
+}
+
+// The service stages with the real result files: a cancel before them leaves both files as they
+// were; one after the last point where a cancel is taken lets them be written whole.
+class FileStages final : public CheckStages {
+ public:
+  void LoadHiddenVersions() override { vq::LoadHiddenVersions(); }
+  void RefreshCatalogue() override { inner_.RefreshCatalogue(); }
+  void MatchCandidates(ServiceQueryContext& context) override { inner_.MatchCandidates(context); }
+  bool SaveUpdateResults(const std::vector<UpdateResult>& results) override { return vq::SaveUpdateResults(results); }
+  bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) override {
+    return vq::SaveHiddenVersions(entries);
+  }
+  void QueryService(ServiceQueryContext& context, const Text& id) override { inner_.QueryService(context, id); }
+
+ private:
+  ServiceStages inner_;
+};
+
+TEST_F(CheckEngineTest, ACancelLeavesTheResultFilesAsBeforeOrComplete) {
+  const auto folder = platform.paths.DataFolder();
+  ASSERT_TRUE(SaveUpdateResults({UpdateResult{u"1", u"previous"}}));
+  ASSERT_TRUE(SaveHiddenVersions({HiddenVersionEntry{u"1", u"previous"}}));
+  const auto results = ReadFileBytes(folder / "XMLTESTAll.xml");
+  const auto hidden = ReadFileBytes(folder / "XMLTEST.xml");
+  ASSERT_TRUE(results && hidden);
+  for (const int cancelAt : {30, 50, 65}) {
+    SaveUpdateResults({UpdateResult{u"1", u"previous"}});
+    SaveHiddenVersions({HiddenVersionEntry{u"1", u"previous"}});
+    CheckEngine engine(CurrentPlatform(), [] { return std::make_unique<FileStages>(); });
+    events.onProgress = [&](int p) {
+      if (p == cancelAt) engine.Cancel();
+    };
+    engine.Start(events);
+    ASSERT_TRUE(engine.Wait(5000));
+    const bool cancelled = engine.LastOutcome()->cancelled;
+    EXPECT_EQ(cancelled, cancelAt != 65) << cancelAt;
+    if (cancelled) {
+      EXPECT_EQ(ReadFileBytes(folder / "XMLTESTAll.xml"), results) << cancelAt;
+      EXPECT_EQ(ReadFileBytes(folder / "XMLTEST.xml"), hidden) << cancelAt;
+    } else {
+      // Read back as a whole file: the new result, and the hidden version loaded at 50.
+      LoadUpdateResults();
+      ASSERT_EQ(ResultList().Size(), 1u);
+      EXPECT_EQ(ResultList().Snapshot()[0].Name, u"Foo");
+      LoadHiddenVersions();
+      ASSERT_EQ(HideList().Size(), 1u);
+      EXPECT_EQ(HideList().Snapshot()[0].Name, u"previous");
+    }
+  }
 }
 
 // A timer whose periods pass at once, until it is cancelled.
