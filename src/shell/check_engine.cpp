@@ -33,26 +33,6 @@ const char16_t* ProgressInfoTextId(int percent) {
 
 Text StoredProblemTextId() { return settings::ReadText(settings::kCheckProblem).value_or(Text()); }
 
-std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
-                                         std::string& error) {
-  AppPaths* paths = CurrentPlatform().paths;
-  const auto folder = paths ? paths->DataFolder() : std::filesystem::path();
-  if (folder.empty()) {
-    error = "the data folder is unknown";
-    return nullptr;
-  }
-  const auto path = DataFolderLockPath(folder);
-  auto lock = LockFile(path, LockWait::No, error);
-  if (lock || !error.empty()) return lock;
-  if (onWaiting) onWaiting();
-  // Polled rather than blocking, so a cancel is taken while waiting.
-  while (!(lock = LockFile(path, LockWait::No, error)) && error.empty()) {
-    if (stop && stop()) return nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return lock;
-}
-
 CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
     : previous_(CurrentPlatform()),
       http_(platform.http), platform_(platform), stages_(stages ? std::move(stages) : SystemCheckStagesFactory()) {

@@ -20,7 +20,7 @@
 #include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/platform.h"
-#include "platform/file_lock.h"
+#include "service/result_files.h"  // LockDataFolder
 #include "shell/check_http.h"
 #include "shell/check_outcome.h"
 
@@ -109,12 +109,5 @@ class CheckEngine {
   std::optional<CheckEngineOutcome> last_ VQ_GUARDED_BY(mutex_);
   std::condition_variable_any ended_;
 };
-
-// Takes the cross-process lock of the data folder, for a whole check or one hide/show. When another
-// process holds it, `onWaiting` runs once and the lock is waited for, until `stop` (polled) says
-// to give up. Null when it was given up, or when the data folder cannot hold a lock file (then
-// `error` says why and the caller goes on unlocked or refuses, as fits).
-std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
-                                         std::string& error);
 
 }  // namespace vq
