@@ -47,7 +47,8 @@ class CheckEvents {
   // waits for it.
   virtual void OnWaitingForLock() {}
   // A percent the check reported (30, 50, 65, 85, 99) and the catalog id of the info line's text
-  // for it (ProgressInfoTextId); null where the line keeps the text it has.
+  // for it (ProgressInfoTextId); null where the line keeps the text it has. The id is a literal,
+  // so it may be kept and used on another thread.
   virtual void OnProgress(int percent, const char16_t* infoTextId) {}
   // The check has ended and its outcome is stored. The last event of a check.
   virtual void OnFinished(const CheckEngineOutcome& outcome) {}
