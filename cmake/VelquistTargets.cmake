@@ -1,9 +1,21 @@
 # Helpers every folder uses, so warnings, sanitizers and test registration are the same everywhere.
 
-# Every test runs with its home and configuration folder here (the test presets set HOME and
-# XDG_CONFIG_HOME to it, the Wine emulator too), so no test reads or writes the user's own.
+# Every test runs with its home and configuration folder here, so no test reads or writes the
+# user's own: CTest reads test-home.cmake before the tests of each folder (velquist_hermetic_tests
+# below), whether it runs with a preset or without, from the top of the tree or from a folder.
 set(VELQUIST_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 file(MAKE_DIRECTORY ${VELQUIST_TEST_HOME}/.config)
+file(WRITE ${CMAKE_BINARY_DIR}/test-home.cmake
+     "set(ENV{HOME} \"${VELQUIST_TEST_HOME}\")\nset(ENV{XDG_CONFIG_HOME} \"${VELQUIST_TEST_HOME}/.config\")\n")
+
+# Called once at the end of the top folder: every folder's tests get test-home.cmake.
+function(velquist_hermetic_tests dir)
+  set_property(DIRECTORY ${dir} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/test-home.cmake)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subdirs)
+    velquist_hermetic_tests(${_sub})
+  endforeach()
+endfunction()
 
 if(WIN32)
   set(VELQUIST_PLATFORM win32)

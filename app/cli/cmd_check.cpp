@@ -37,14 +37,6 @@ constexpr int kExitInterrupted = 130;
 std::atomic<int> g_interrupts{0};
 extern "C" void OnInterrupt(int) { g_interrupts.fetch_add(1); }
 
-// The info line of the main window for a reported percent; null where it keeps its text.
-const char16_t* InfoTextFor(int percent) {
-  if (percent <= 30) return u"4001011";
-  if (percent >= 35 && percent < 70) return u"4001012";
-  if (percent > 76) return u"4001013";
-  return nullptr;
-}
-
 // The engine's events arrive on its worker thread; the main thread shows them.
 class ProgressView final : public CheckEvents {
  public:
@@ -54,14 +46,14 @@ class ProgressView final : public CheckEvents {
     std::lock_guard lock(mutex_);
     waiting_ = true;
   }
-  void OnProgress(int percent) override {
+  void OnProgress(int percent, const char16_t* infoTextId) override {
     std::lock_guard lock(mutex_);
-    pending_.push_back(percent);
+    pending_.push_back({percent, infoTextId});
   }
 
   // Shows what the worker reported since the last call.
   void Flush() {
-    std::vector<int> reports;
+    std::vector<Report> reports;
     bool waiting = false;
     {
       std::lock_guard lock(mutex_);
@@ -69,8 +61,8 @@ class ProgressView final : public CheckEvents {
       std::swap(waiting, waiting_);
     }
     if (waiting && !quiet_) std::fprintf(stderr, "velquist: waiting for another check or hide of these data to end\n");
-    for (int p : reports) {
-      if (const char16_t* id = InfoTextFor(p)) info_ = Utf16ToUtf8(GetText(id));
+    for (const auto& [p, id] : reports) {
+      if (id) info_ = Utf16ToUtf8(GetText(id));
       if (quiet_) continue;
       if (terminal_) {
         const int filled = p * 30 / 100;
@@ -91,8 +83,12 @@ class ProgressView final : public CheckEvents {
  private:
   bool quiet_;
   bool terminal_;
+  struct Report {
+    int percent;
+    const char16_t* infoTextId;
+  };
   std::mutex mutex_;
-  std::vector<int> pending_;
+  std::vector<Report> pending_;
   bool waiting_ = false;
   std::string info_;
 };

@@ -25,7 +25,8 @@ struct Command {
 std::vector<Command>& Commands();
 
 // Sets the update service's address for this run: --service when given, else the "ServiceUrl"
-// setting. Called by the commands that talk to the service, and only by them.
+// setting; and --timeout, when given, as the longest wait for the service. Called by the
+// commands that talk to the service, and only by them.
 void UseServiceAddress();
 
 // Chooses the user-interface language by name or code: the catalog's choice and the settings

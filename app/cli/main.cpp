@@ -1,6 +1,7 @@
 // The velquist command: a thin front end over the core.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -26,10 +27,22 @@ std::vector<Command>& Commands() {
 
 namespace {
 std::string g_serviceOverride;
+int g_timeoutSeconds = 0;  // 0: the usual waits
 }  // namespace
 
 void UseServiceAddress() {
   SetServiceAddress(g_serviceOverride.empty() ? Utf16ToUtf8(ServiceBaseUrl()) : g_serviceOverride);
+  if (g_timeoutSeconds > 0) {
+    // Each wait (connect, send, answer) is cut to the given time; none is made longer.
+    ServiceTimeouts t = CurrentServiceTimeouts();
+    const int s = g_timeoutSeconds;
+    t.soapConnectSeconds = std::min(t.soapConnectSeconds, s);
+    t.soapSendSeconds = std::min(t.soapSendSeconds, s);
+    t.soapReceiveSeconds = std::min(t.soapReceiveSeconds, s);
+    t.httpConnectMs = std::min(t.httpConnectMs, s * 1000);
+    t.httpTransferMs = std::min(t.httpTransferMs, s * 1000);
+    SetServiceTimeouts(t);
+  }
 }
 
 namespace {
@@ -42,12 +55,15 @@ int Run(int argc, char** argv) {
   CLI::App app{"Velquist finds the installed programs that have newer versions."};
   app.set_version_flag("--version", std::string("velquist ") + kVelquistVersion);
   app.require_subcommand(0, 1);
-  app.fallthrough();  // --service is taken after the subcommand's name too
+  app.fallthrough();  // --service and --timeout are taken after the subcommand's name too
   app.add_option("--service", g_serviceOverride,
                  "update service base address for this run (instead of the ServiceUrl setting)")
       ->check([](const std::string& url) {
         return settings::IsWebAddress(Utf8ToUtf16(url), true) ? std::string() : "not an http or https base address";
       });
+  app.add_option("--timeout", g_timeoutSeconds,
+                 "longest wait in seconds for each connection to and answer of the update service in this run")
+      ->check(CLI::Range(1, 600));
 
   std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
   for (auto& command : Commands()) {

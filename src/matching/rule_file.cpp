@@ -11,6 +11,7 @@
 #include "base/utf.h"
 #include "matching/ini_file.h"
 #include "matching/text_edit.h"
+#include "pipeline/check_problems.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 #include "service/service_address.h"
@@ -118,6 +119,8 @@ void SaveDownloadedRuleFile(const std::string& body) {
   if (!IsRuleFile(body)) return;
   const auto path = RuleFilePath();
   if (!path.empty() && WriteFileAtomically(path, body)) return;
+  // The check goes on with the rules it has; its outcome says the new ones were not kept.
+  RecordCheckProblem({CheckProblemKind::FileNotWritten, "rule file", 0, Utf16ToUtf8(PathText(path))});
   ShowRuleFileNotice(u"Cannot save the rule file \"" + PathText(path) + u"\".");
 }
 
@@ -185,8 +188,10 @@ Text FetchUrl(TextView url, FetchMode mode) {
   if (!IsWebAddress(url)) return {};
   Http* http = CurrentPlatform().http;
   if (!http) return {};
+  const ServiceTimeouts timeouts = CurrentServiceTimeouts();
   HttpOptions options;
-  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.connectTimeoutMs = std::min(kConnectTimeoutMs, timeouts.httpConnectMs);
+  options.transferTimeoutMs = timeouts.httpTransferMs;
   options.maxBodyBytes = mode == FetchMode::Web ? kWebAnswerLimit : kRuleFileReadLimit;
   const HttpResponse response = http->Get(ToNarrow(url), options);
   if (!response.Ok()) return {};

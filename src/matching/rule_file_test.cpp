@@ -1,4 +1,6 @@
 #include "matching/rule_file.h"
+
+#include "pipeline/check_problems.h"
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
 
@@ -295,10 +297,16 @@ TEST_F(LoadRuleFileTest, AFileThatCannotBeSavedIsReported) {
   SetRuleFileNotice([&](const Text& message) { notices.push_back(message); });
   platform.http.Serve(kOffer, "url=http://files.example/rule.ini");
   platform.http.Serve("http://files.example/rule.ini", "[New]\n");
+  BeginCheckProblems();  // as a check's worker: the outcome names the file too
   LoadRuleFile();
+  const std::vector<CheckProblem> problems = EndCheckProblems();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(u"rule.ini"), Text::npos);
   EXPECT_THAT(LoadedSections(), ElementsAre(u"Previous"));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, CheckProblemKind::FileNotWritten);
+  EXPECT_EQ(problems[0].what, "rule file");
+  EXPECT_NE(problems[0].detail.find("rule.ini"), std::string::npos);
 }
 
 TEST_F(LoadRuleFileTest, AFileTheReaderRefusesKeepsTheRulesAndIsReported) {

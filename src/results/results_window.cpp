@@ -122,10 +122,16 @@ void VelquistResults::RunOkStep() {
   const bool anyChanged = CommitRowVisibility(list_, changed);
   host.EndDialog(ui::kIdOk);
   if (anyChanged || betaHidden != IsBetaHiddenStored()) PushCustomisations(betaHidden, changed);
-  SaveUpdateResults(ResultList().Snapshot());
-  ApplyHiddenVersions();
-  SaveHiddenVersions(HideList().Snapshot());
-  StorePendingCounts(HideList().Snapshot(), nullptr);
+  {
+    // A check or hide in another process neither undoes these files nor is undone by them; a
+    // check of this process shares the lists and is not waited for.
+    std::string lockError;
+    const auto lock = LockDataFolder({}, DataFolderLockedHere, lockError);
+    SaveUpdateResults(ResultList().Snapshot());
+    ApplyHiddenVersions();
+    SaveHiddenVersions(HideList().Snapshot());
+    StorePendingCounts(HideList().Snapshot(), nullptr);
+  }
   if (betaHidden) {
     StoreBetaHidden();
   } else {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "base/utf.h"
 #include "results/results_test_support.h"
 #include "results/version_visibility.h"
@@ -157,6 +160,33 @@ TEST_F(ResultsWindowTest, OkWritesBothListsBothFilesTheCountsAndPushesOnlyTheCha
   EXPECT_EQ(host_.sentMessages[0].wParam, 0u);
   EXPECT_EQ(host_.sentMessages[0].lParam, 2);
   EXPECT_FALSE(platform_.processes.terminatedWith);
+}
+
+// The OK's files wait for a check or hide in another process (here: the lock held through another
+// handle), so that one never saves lists it loaded before the OK; this process's own check is not
+// waited for.
+TEST_F(ResultsWindowTest, OkSavesUnderTheDataFolderLock) {
+  Open();
+  ChooseInMenu(2, HideAllVersions);  // Viewer
+  std::string error;
+  auto other = LockFile(DataFolderLockPath(platform_.paths.DataFolder()), LockWait::No, error);
+  ASSERT_TRUE(other) << error;
+  auto ok = std::async(std::launch::async, [this] { host_.Click(ids::kOk); });
+  EXPECT_EQ(ok.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_FALSE(std::filesystem::exists(DataFile("XMLTEST.xml")));
+  other.reset();
+  ok.get();
+  HideList().Clear();
+  LoadHiddenVersions();
+  EXPECT_THAT(Sets(), ElementsAre(std::pair(1, 1), std::pair(2, 0), std::pair(3, 0)));
+
+  auto own = LockDataFolder({}, {}, error);
+  ASSERT_TRUE(own && DataFolderLockedHere()) << error;
+  ui::RecordingUiHost host;
+  VelquistResults window;
+  host.Init(window);
+  ok = std::async(std::launch::async, [&host] { host.Click(ids::kOk); });
+  EXPECT_EQ(ok.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST_F(ResultsWindowTest, OkWithNothingChangedPushesNothingButTheBetaBoxCounts) {

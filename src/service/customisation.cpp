@@ -258,12 +258,17 @@ void PollCustomisations(bool& slow) {
     const auto choices = ParseChoices(*data);
     if (!choices) return;
 
-    ResultList().Modify([&](UpdateResult& result) {
-      for (const auto& [identifier, bits] : choices->Object())
-        if (result.ID == identifier) result.State = StateFromBits(BitsOf(bits), result.IsBeta != 0);
-    });
-    CopyVisibilityToHideList();
-    SaveHideFileQuietly();
+    {
+      // As the results window's OK: one writer of the two files across processes.
+      std::string lockError;
+      const auto lock = LockDataFolder({}, DataFolderLockedHere, lockError);
+      ResultList().Modify([&](UpdateResult& result) {
+        for (const auto& [identifier, bits] : choices->Object())
+          if (result.ID == identifier) result.State = StateFromBits(BitsOf(bits), result.IsBeta != 0);
+      });
+      CopyVisibilityToHideList();
+      SaveHideFileQuietly();
+    }
     PostRecountToMainWindow();
   } catch (...) {
   }

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "base/files.h"
@@ -349,6 +351,31 @@ TEST_F(PollTest, AppliesNewChoicesToResultsHideListFilesAndTellsTheMainWindow) {
   EXPECT_EQ(messages[0].message, 2224u);
   EXPECT_EQ(messages[0].wParam, 0u);
   EXPECT_EQ(messages[0].lParam, 2);
+}
+
+// A check or hide in another process (here: the lock held through another handle) is waited
+// for, so its load and save of the files never straddle a poll; this process's own check is not.
+TEST_F(PollTest, WaitsForTheDataFolderLockOfAnotherHolder) {
+  Answer(Choices("\"[{\\\"10\\\":\\\"34\\\"}]\"", "\"0\""));
+  const auto before = States();
+  std::string error;
+  auto other = LockFile(DataFolderLockPath(ResultsFile().parent_path()), LockWait::No, error);
+  ASSERT_TRUE(other) << error;
+  auto poll = std::async(std::launch::async, [this] { return Poll(); });
+  EXPECT_EQ(poll.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(States(), before);
+  EXPECT_FALSE(fs::exists(ResultsFile()));
+  other.reset();
+  poll.get();
+  EXPECT_EQ(States()[0], HideThisVersion);
+  EXPECT_TRUE(fs::exists(ResultsFile()));
+
+  auto own = LockDataFolder({}, {}, error);
+  ASSERT_TRUE(own && DataFolderLockedHere()) << error;
+  Answer(Choices("\"[{\\\"10\\\":\\\"4\\\"}]\"", "\"0\""));
+  poll = std::async(std::launch::async, [this] { return Poll(); });
+  ASSERT_EQ(poll.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(States()[0], HideAllVersions);
 }
 
 TEST_F(PollTest, AppliesNothingUnlessDyIsOneAndDataIsThere) {

@@ -1,8 +1,11 @@
 #include "service/result_files.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "base/files.h"
 #include "base/xml.h"
@@ -15,6 +18,21 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHideFile = "XMLTEST.xml";
 constexpr const char* kResultsFile = "XMLTESTAll.xml";
+
+std::atomic<int> g_locksHeldHere{0};
+
+// A data folder lock of this process, counted while held.
+class CountedLock final : public FileLock {
+ public:
+  explicit CountedLock(std::unique_ptr<FileLock> lock) : lock_(std::move(lock)) { ++g_locksHeldHere; }
+  ~CountedLock() override {
+    lock_.reset();
+    --g_locksHeldHere;
+  }
+
+ private:
+  std::unique_ptr<FileLock> lock_;
+};
 
 fs::path DataFolderPath() {
   AppPaths* paths = CurrentPlatform().paths;
@@ -162,5 +180,27 @@ void LoadUpdateResults() {
   }
   ResultList().Assign(std::move(results));
 }
+
+std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
+                                         std::string& error) {
+  const auto folder = DataFolderPath();
+  if (folder.empty()) {
+    error = "the data folder is unknown";
+    return nullptr;
+  }
+  const auto path = DataFolderLockPath(folder);
+  auto lock = LockFile(path, LockWait::No, error);
+  if (lock) return std::make_unique<CountedLock>(std::move(lock));
+  if (!error.empty()) return nullptr;
+  if (onWaiting) onWaiting();
+  // Polled rather than blocking, so a cancel is taken while waiting.
+  while (!(lock = LockFile(path, LockWait::No, error)) && error.empty()) {
+    if (stop && stop()) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return lock ? std::make_unique<CountedLock>(std::move(lock)) : nullptr;
+}
+
+bool DataFolderLockedHere() { return g_locksHeldHere.load() > 0; }
 
 }  // namespace vq

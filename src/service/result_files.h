@@ -3,10 +3,14 @@
 // Nothing here throws; a failure leaves the previous file in place.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/text.h"
 #include "pipeline/update_records.h"
+#include "platform/file_lock.h"
 
 namespace vq {
 
@@ -23,5 +27,16 @@ bool SaveUpdateResults(const std::vector<UpdateResult>& results);
 // or fewer fields) is removed while reading; the entries read before that one are kept.
 void LoadHiddenVersions();
 void LoadUpdateResults();
+
+// Takes the cross-process lock of the data folder, for a whole check or one change of the two
+// files (hide/show, the results window's OK, a customisation poll). When another holder has it,
+// `onWaiting` runs once and the lock is waited for, until `stop` (polled) says to give up. Null
+// when it was given up, or when the data folder cannot hold a lock file (then `error` says why and
+// the caller goes on unlocked or refuses, as fits).
+std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
+                                         std::string& error);
+// True while this process holds the lock (its own check runs). Its lists are shared in memory,
+// so a save here then goes on unlocked: waiting would wait for ourselves.
+bool DataFolderLockedHere();
 
 }  // namespace vq

@@ -24,27 +24,14 @@ Text CheckEngineOutcome::ProblemTextId() const {
   return unreachable ? u"4001170" : u"4001171";
 }
 
-Text StoredProblemTextId() { return settings::ReadText(settings::kCheckProblem).value_or(Text()); }
-
-std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
-                                         std::string& error) {
-  AppPaths* paths = CurrentPlatform().paths;
-  const auto folder = paths ? paths->DataFolder() : std::filesystem::path();
-  if (folder.empty()) {
-    error = "the data folder is unknown";
-    return nullptr;
-  }
-  const auto path = DataFolderLockPath(folder);
-  auto lock = LockFile(path, LockWait::No, error);
-  if (lock || !error.empty()) return lock;
-  if (onWaiting) onWaiting();
-  // Polled rather than blocking, so a cancel is taken while waiting.
-  while (!(lock = LockFile(path, LockWait::No, error)) && error.empty()) {
-    if (stop && stop()) return nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return lock;
+const char16_t* ProgressInfoTextId(int percent) {
+  if (percent <= 30) return u"4001011";
+  if (percent >= 35 && percent < 70) return u"4001012";
+  if (percent > 76) return u"4001013";
+  return nullptr;
 }
+
+Text StoredProblemTextId() { return settings::ReadText(settings::kCheckProblem).value_or(Text()); }
 
 CheckEngine::CheckEngine(const Platform& platform, CheckStagesFactory stages)
     : previous_(CurrentPlatform()),
@@ -92,7 +79,7 @@ void CheckEngine::Body(CheckEvents& events, CheckOptions options) {
     outcome.stored = CurrentCheckOutcome();
   } else {
     BeginCheckProblems();
-    Progress().SetCallback([&events](int percent) { events.OnProgress(percent); });
+    Progress().SetCallback([&events](int percent) { events.OnProgress(percent, ProgressInfoTextId(percent)); });
     const CheckRunEnd end = RunCheck(stages_, CheckRunOptions{options.holdFullProgress});
     Progress().SetCallback(nullptr);
     outcome.cancelled = end == CheckRunEnd::Cancelled;

@@ -20,7 +20,7 @@
 #include "pipeline/check_problems.h"
 #include "pipeline/check_run.h"
 #include "platform/platform.h"
-#include "platform/file_lock.h"
+#include "service/result_files.h"  // LockDataFolder
 #include "shell/check_http.h"
 #include "shell/check_outcome.h"
 
@@ -46,8 +46,10 @@ class CheckEvents {
   // Another check or hide of the same data folder (in another process) holds the lock; the check
   // waits for it.
   virtual void OnWaitingForLock() {}
-  // A percent the check reported (30, 50, 65, 85, 99).
-  virtual void OnProgress(int percent) {}
+  // A percent the check reported (30, 50, 65, 85, 99) and the catalog id of the info line's text
+  // for it (ProgressInfoTextId); null where the line keeps the text it has. The id is a literal,
+  // so it may be kept and used on another thread.
+  virtual void OnProgress(int percent, const char16_t* infoTextId) {}
   // The check has ended and its outcome is stored. The last event of a check.
   virtual void OnFinished(const CheckEngineOutcome& outcome) {}
 };
@@ -58,6 +60,9 @@ struct CheckOptions {
   // Runs when both pending counts were stored (the integrator notice).
   std::function<void()> refreshPendingCounts;
 };
+
+// The info line's text for a reported percent: the same in every front end.
+const char16_t* ProgressInfoTextId(int percent);
 
 // The catalog id stored as "CheckProblem" by the last check; empty when it reached the service.
 Text StoredProblemTextId();
@@ -105,12 +110,5 @@ class CheckEngine {
   std::optional<CheckEngineOutcome> last_ VQ_GUARDED_BY(mutex_);
   std::condition_variable_any ended_;
 };
-
-// Takes the cross-process lock of the data folder, for a whole check or one hide/show. When another
-// process holds it, `onWaiting` runs once and the lock is waited for, until `stop` (polled) says
-// to give up. Null when it was given up, or when the data folder cannot hold a lock file (then
-// `error` says why and the caller goes on unlocked or refuses, as fits).
-std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
-                                         std::string& error);
 
 }  // namespace vq

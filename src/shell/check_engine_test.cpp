@@ -5,9 +5,11 @@
 #include <atomic>
 #include <future>
 
+#include "base/files.h"
 #include "pipeline/check_gate.h"
 #include "service/customisation_poller.h"
 #include "platform/fake/fake_platform.h"
+#include "service/result_files.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
 
@@ -38,9 +40,10 @@ class ServiceStages final : public CheckStages {
 class Events final : public CheckEvents {
  public:
   void OnWaitingForLock() override { waited = true; }
-  void OnProgress(int percent) override {
+  void OnProgress(int percent, const char16_t* infoTextId) override {
     std::lock_guard lock(mutex_);
     reported.push_back(percent);
+    infoTextIds.push_back(infoTextId ? infoTextId : u"");
     if (onProgress) onProgress(percent);
   }
   void OnFinished(const CheckEngineOutcome& outcome) override {
@@ -55,6 +58,7 @@ class Events final : public CheckEvents {
   std::atomic<bool> waited{false};
   std::function<void(int)> onProgress;
   std::vector<int> reported;
+  std::vector<Text> infoTextIds;  // "" where the info line keeps its text
   std::vector<CheckEngineOutcome> finished;
 
  private:
@@ -93,9 +97,23 @@ TEST_F(CheckEngineTest, ACheckEndsWithItsOutcomeStored) {
   EXPECT_EQ(o.stored.Stable, 1);
   EXPECT_EQ(o.stored.ResultsUrl, u"http://svc/r/abc/");
   EXPECT_EQ(events.reported, (std::vector<int>{30, 50, 65, 85, 99}));
+  EXPECT_EQ(events.infoTextIds, (std::vector<Text>{u"4001011", u"4001012", u"4001012", u"4001013", u"4001013"}));
   EXPECT_TRUE(Stored());
   EXPECT_EQ(platform.clock.sleeps(), std::vector<int>{1000});  // a window shows 99 % for a second
   EXPECT_FALSE(engine->Running());
+}
+
+// Every front end shows the text the event carries, so the ranges are decided here once.
+TEST(ProgressInfoTextId, RangesChooseTheInfoText) {
+  struct Case {
+    int percent;
+    const char16_t* info;  // null: the line keeps its text
+  } cases[] = {{0, u"4001011"}, {30, u"4001011"}, {31, nullptr}, {34, nullptr}, {35, u"4001012"}, {69, u"4001012"},
+               {70, nullptr}, {76, nullptr}, {77, u"4001013"}, {99, u"4001013"}};
+  for (const auto& c : cases) {
+    const char16_t* id = ProgressInfoTextId(c.percent);
+    EXPECT_EQ(id ? Text(id) : Text(u"none"), c.info ? Text(c.info) : Text(u"none")) << c.percent;
+  }
 }
 
 TEST_F(CheckEngineTest, OneCheckAtATime) {
@@ -217,6 +235,56 @@ TEST_F(CheckEngineTest, ACheckWaitsForTheDataFolderLockAndCanBeCancelledThere) {
   engine->Cancel();
   ASSERT_TRUE(engine->Wait(5000));
   EXPECT_TRUE(engine->LastOutcome()->cancelled);
+}
+
+// The service stages with the real result files: a cancel before them leaves both files as they
+// were; one after the last point where a cancel is taken lets them be written whole.
+class FileStages final : public CheckStages {
+ public:
+  void LoadHiddenVersions() override { vq::LoadHiddenVersions(); }
+  void RefreshCatalogue() override { inner_.RefreshCatalogue(); }
+  void MatchCandidates(ServiceQueryContext& context) override { inner_.MatchCandidates(context); }
+  bool SaveUpdateResults(const std::vector<UpdateResult>& results) override { return vq::SaveUpdateResults(results); }
+  bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) override {
+    return vq::SaveHiddenVersions(entries);
+  }
+  void QueryService(ServiceQueryContext& context, const Text& id) override { inner_.QueryService(context, id); }
+
+ private:
+  ServiceStages inner_;
+};
+
+TEST_F(CheckEngineTest, ACancelLeavesTheResultFilesAsBeforeOrComplete) {
+  const auto folder = platform.paths.DataFolder();
+  ASSERT_TRUE(SaveUpdateResults({UpdateResult{u"1", u"previous"}}));
+  ASSERT_TRUE(SaveHiddenVersions({HiddenVersionEntry{u"1", u"previous"}}));
+  const auto results = ReadFileBytes(folder / "XMLTESTAll.xml");
+  const auto hidden = ReadFileBytes(folder / "XMLTEST.xml");
+  ASSERT_TRUE(results && hidden);
+  for (const int cancelAt : {30, 50, 65}) {
+    SaveUpdateResults({UpdateResult{u"1", u"previous"}});
+    SaveHiddenVersions({HiddenVersionEntry{u"1", u"previous"}});
+    CheckEngine engine(CurrentPlatform(), [] { return std::make_unique<FileStages>(); });
+    events.onProgress = [&](int p) {
+      if (p == cancelAt) engine.Cancel();
+    };
+    engine.Start(events);
+    ASSERT_TRUE(engine.Wait(5000));
+    const bool cancelled = engine.LastOutcome()->cancelled;
+    EXPECT_EQ(cancelled, cancelAt != 65) << cancelAt;
+    if (cancelled) {
+      EXPECT_EQ(ReadFileBytes(folder / "XMLTESTAll.xml"), results) << cancelAt;
+      EXPECT_EQ(ReadFileBytes(folder / "XMLTEST.xml"), hidden) << cancelAt;
+    } else {
+      // Read back as a whole file: the new result, and the hidden version loaded at 50.
+      LoadUpdateResults();
+      ASSERT_EQ(ResultList().Size(), 1u);
+      EXPECT_EQ(ResultList().Snapshot()[0].Name, u"Foo");
+      LoadHiddenVersions();
+      ASSERT_EQ(HideList().Size(), 1u);
+      EXPECT_EQ(HideList().Snapshot()[0].Name, u"previous");
+    }
+  }
 }
 
 // A timer whose periods pass at once, until it is cancelled.

@@ -228,17 +228,9 @@ void CVelquistDlg::OnAdvanceTimer() {
   Host().SetProgress(kProgressBar, progress.percent());
 }
 
-void CVelquistDlg::OnProgress(int percent) {
+void CVelquistDlg::OnProgress(int percent, const char16_t* infoTextId) {
   Progress().set_percent(percent);
-  const char16_t* id = nullptr;
-  if (percent <= 30) {
-    id = u"4001011";
-  } else if (percent >= 35 && percent < 70) {
-    id = u"4001012";
-  } else if (percent > 76) {
-    id = u"4001013";
-  }
-  Host().Post([this, id, percent] {
+  Host().Post([this, id = infoTextId, percent] {
     if (id) ShowInfo(id);
     if (percent == 99) Host().KillTimer(kAdvanceTimer);
     Host().SetProgress(kProgressBar, Progress().percent());

@@ -160,7 +160,7 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   void OnDestroy() override;
 
   // CheckEvents, on the worker thread.
-  void OnProgress(int percent) override;
+  void OnProgress(int percent, const char16_t* infoTextId) override;
   void OnFinished(const CheckEngineOutcome& outcome) override;
 
   // State, for the tray and tests.

@@ -114,7 +114,7 @@ struct MainWindow : ::testing::Test {
     host.Click(kStartButton);
     host.FireTimer(kStartTimer);
     ASSERT_NE(check.events, nullptr);
-    check.events->OnProgress(99);
+    check.events->OnProgress(99, u"4001013");
     check.events->OnFinished(outcome);
     check.running = false;
     host.RunPosted();

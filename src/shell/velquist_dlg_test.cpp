@@ -202,19 +202,19 @@ TEST_F(MainWindow, StartCheckArmsTheTimersAndTimerOneStartsTheWorker) {
   EXPECT_TRUE(host.HasTimer(kEndTimer)) << "timer 2 keeps looking while the worker runs";
 }
 
-TEST_F(MainWindow, ProgressRangesChooseTheInfoText) {
+// The info line shows the text the event carries (the engine picks it from the percent).
+TEST_F(MainWindow, ProgressShowsTheEventsInfoText) {
   Open();
   host.Click(kStartButton);
   host.FireTimer(kStartTimer);
   struct Case {
     int percent;
     const char16_t* info;  // null: the text stays
-  } cases[] = {{30, u"4001011"}, {31, nullptr}, {34, nullptr}, {35, u"4001012"}, {69, u"4001012"},
-               {70, nullptr}, {76, nullptr}, {77, u"4001013"}, {99, u"4001013"}};
+  } cases[] = {{30, u"4001011"}, {31, nullptr}, {50, u"4001012"}, {76, nullptr}, {85, u"4001013"}, {99, u"4001013"}};
   for (const auto& c : cases) {
     host.SetText(kInfoLine, u"before");
     const int before = host.GetProgress(kProgressBar);
-    check.events->OnProgress(c.percent);
+    check.events->OnProgress(c.percent, c.info);
     EXPECT_EQ(host.GetProgress(kProgressBar), before) << "the window changes only on its own thread";
     host.RunPosted();
     EXPECT_EQ(host.GetText(kInfoLine), c.info ? T(c.info) : Text(u"before")) << c.percent;
@@ -397,7 +397,7 @@ TEST_F(MainWindow, Message2324OpensTheResultsWindowOnlyWhenIdle) {
   // While a check runs: only marked, opened after the next check with updates.
   host.Click(kStartButton);
   host.FireTimer(kStartTimer);
-  check.events->OnProgress(50);
+  check.events->OnProgress(50, u"4001012");
   host.RunPosted();
   EXPECT_EQ(host.Send(ui::kOpenResultsWindowMessage), 0);
   EXPECT_EQ(resultsWindows, 0);

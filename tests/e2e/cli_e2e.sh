@@ -82,9 +82,24 @@ for mode in http500 close malformed; do
   grep -q '"serviceFailed":true' <<<"$out" || fail "$mode: json: $out"
   grep -q 'results query' <<<"$out" || fail "$mode: the reason is not named: $out"
 done
+# An answer that does not come in time: a short --timeout, so the test waits a second, not 30.
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=delay:3000" >/dev/null
+if out=$("${v[@]}" check --machine "$work/prefix" --timeout 1 2>/dev/null); then fail "time-out: a failed check exited 0"; fi
+grep -q 'The update service could not be reached' <<<"$out" || fail "time-out: $out"
+out=$("${v[@]}" --timeout 1 check --machine "$work/prefix" --json 2>/dev/null) || true
+grep -q '"serviceFailed":true' <<<"$out" || fail "time-out: json: $out"
+grep -q 'could not be reached (results query)' <<<"$out" || fail "time-out: the reason is not named: $out"
 curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev/null
 "${v[@]}" check --machine "$work/prefix" >/dev/null || fail "healthy again: the check failed"
 "${v[@]}" status | grep -q 'update service' && fail "the stored failure outlived a good check"
+
+# A rule file that cannot be saved is named in the outcome; the check goes on with the rules it has.
+rm -f "$data/data/rule.ini"; mkdir "$data/data/rule.ini"
+out=$("${v[@]}" check --machine "$work/prefix" --json 2>"$work/err") || fail "unsaved rule file: the check failed: $out"
+grep -q '"serviceFailed":false' <<<"$out" || fail "unsaved rule file: $out"
+grep -q 'a file could not be written (rule file)' <<<"$out" || fail "unsaved rule file not named: $out"
+grep -q 'Cannot save the rule file' "$work/err" || fail "unsaved rule file: no notice: $(cat "$work/err")"
+rmdir "$data/data/rule.ini"
 
 # A check and a hide, and two hides, at once: the data folder's lock keeps every choice.
 "${v[@]}" check --machine "$work/prefix" >/dev/null & pid=$!
