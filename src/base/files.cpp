@@ -146,6 +146,82 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   return result;
 }
 
+}  // namespace
+
+FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
+  try {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      status_ = StatusOfMissing(GetLastError());
+      return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      status_ = ReadStatus::kNotAFile;
+      return;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      status_ = StatusOfMissing(GetLastError());
+      return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      status_ = ReadStatus::kNotAFile;
+      Close();
+      return;
+    }
+    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return;
+    }
+    size_ = static_cast<std::size_t>(size);
+    status_ = ReadStatus::kOk;
+  } catch (...) {  // a path the system cannot take
+    status_ = ReadStatus::kReadError;
+    Close();
+  }
+}
+
+void FileReader::Close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max) {
+  if (!ok()) return std::nullopt;
+  try {
+    const std::size_t start = out.size();
+    out.resize(start + std::min<std::size_t>(max, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), out.data() + start, static_cast<DWORD>(out.size() - start),
+                    &got, nullptr)) {
+      out.resize(start);
+      status_ = ReadStatus::kReadError;
+      Close();
+      return std::nullopt;
+    }
+    out.resize(start + got);
+    done_ += got;
+    if (done_ > cap_) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return std::nullopt;
+    }
+    return got;
+  } catch (...) {  // out of memory
+    status_ = ReadStatus::kReadError;
+    Close();
+    return std::nullopt;
+  }
+}
+
+namespace {
+
 bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights) {
   ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
@@ -251,6 +327,65 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   return result;
 }
 
+}  // namespace
+
+FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    status_ = errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
+    return;
+  }
+  handle_ = fd;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    status_ = ReadStatus::kReadError;
+  } else if (!S_ISREG(st.st_mode)) {
+    status_ = ReadStatus::kNotAFile;
+  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    status_ = ReadStatus::kTooLarge;
+  } else {
+    size_ = static_cast<std::size_t>(st.st_size);
+    status_ = ReadStatus::kOk;
+    return;
+  }
+  Close();
+}
+
+void FileReader::Close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max) {
+  if (!ok()) return std::nullopt;
+  try {
+    const std::size_t start = out.size();
+    out.resize(start + max);
+    ssize_t n;
+    do n = ::read(static_cast<int>(handle_), out.data() + start, max);
+    while (n < 0 && errno == EINTR);
+    out.resize(start + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) {
+      status_ = ReadStatus::kReadError;
+      Close();
+      return std::nullopt;
+    }
+    done_ += static_cast<std::size_t>(n);
+    if (done_ > cap_) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(n);
+  } catch (...) {  // out of memory
+    status_ = ReadStatus::kReadError;
+    Close();
+    return std::nullopt;
+  }
+}
+
+namespace {
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -304,6 +439,8 @@ bool MoveOver(const fs::path& from, const fs::path& path) {
 #endif
 
 }  // namespace
+
+FileReader::~FileReader() { Close(); }
 
 FileRead ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
   try {

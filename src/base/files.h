@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,6 +43,30 @@ std::string FileStamp(const std::filesystem::path& path);
 
 // The bytes of a regular file within the cap, or nothing for any failure.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+
+// A regular file read piece by piece, for a reader that need not hold it whole. It opens the
+// file as ReadWholeFile does, with the same statuses and cap; a file that grows past the cap
+// while it is read fails then.
+class FileReader {
+ public:
+  FileReader(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  ReadStatus status() const { return status_; }
+  bool ok() const { return status_ == ReadStatus::kOk; }
+  std::size_t size() const { return size_; }  // when it was opened
+  // Appends up to `max` bytes to `out`: how many, 0 at the end of the file; nothing after a
+  // read error or beyond the cap (status() then tells which).
+  std::optional<std::size_t> Append(std::string& out, std::size_t max);
+
+ private:
+  void Close();
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  ReadStatus status_ = ReadStatus::kMissing;
+  std::size_t size_ = 0, done_ = 0, cap_ = 0;
+};
 
 enum class FileRights {
   kUsual,      // the previous file's, or the usual rights of a new file

@@ -62,9 +62,9 @@ std::vector<Text> SplitLines(const Text& text) {
 
 // Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
 // catalogue replaced the file. Anything else keeps the previous file, which still serves this
-// check. The answer is read once: its bytes go to a file beside the catalogue first (a parse
-// that needs the document tree overwrites them), and that file takes the catalogue's place
-// only once the reading has shown a catalogue.
+// check. The answer's bytes go to a file beside the catalogue first and are let go of; the
+// entries are read back from that file in pieces, and it takes the catalogue's place only once
+// the reading has shown a catalogue.
 std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return std::nullopt;
@@ -72,11 +72,19 @@ std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address
   if (!response.Ok()) return std::nullopt;
   fs::path received = file;
   received += ".download";
-  if (!WriteFileAtomically(received, response.body)) {
+  const bool written = WriteFileAtomically(received, response.body);
+  response = {};  // the file is read in pieces: the answer's bytes are not held beside its entries
+  if (!written) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
-  std::optional<CatalogueRead> read = ReadCatalogue(std::move(response.body));
+  CatalogueFileRead fileRead = ReadCatalogueFile(received, kDataFileReadLimit);
+  if (fileRead.status != ReadStatus::kOk) {  // written, but not to be read back
+    RemoveFile(received);
+    RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
+    return std::nullopt;
+  }
+  std::optional<CatalogueRead>& read = fileRead.read;
   if (!read || !IsCatalogue(read->shape)) {
     RemoveFile(received);
     RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
@@ -150,15 +158,13 @@ void LoadCatalogue() {
   DropCatalogue();  // before the file is read
   const fs::path file = CatalogueFile();
   if (file.empty()) return;
-  FileRead read = ReadWholeFile(file, kDataFileReadLimit);
-  if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
-  // The bytes are gone before the index is built.
-  std::optional<CatalogueRead> catalogue = ReadCatalogue(std::move(read.bytes));
-  if (!catalogue) {
+  CatalogueFileRead read = ReadCatalogueFile(file, kDataFileReadLimit);
+  if (read.status != ReadStatus::kOk) return;  // missing, or unreadable for now: nothing is deleted
+  if (!read.read) {
     RemoveFile(file);  // the next check downloads it again
     return;
   }
-  UseCatalogue(std::move(catalogue->entries));
+  UseCatalogue(std::move(read.read->entries));
 }
 
 void RefreshCatalogue() {
