@@ -222,22 +222,61 @@ std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max)
 
 namespace {
 
-bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights) {
-  ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights) : path_(path) {
+  try {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    temp_ = TemporaryPath(path, CurrentProcessId());
+    HANDLE file = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    ok_ = true;
+  } catch (...) {
+    Discard();
+  }
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  while (ok_ && !bytes.empty()) {
     DWORD wrote = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    ok = WriteFile(file.get(), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
-    if (ok) bytes.remove_prefix(wrote);
+    ok_ = WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
+    if (ok_) bytes.remove_prefix(wrote);
   }
-  ok = ok && FlushFileBuffers(file.get());
-  ok = file.Close() && ok;
-  ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp.c_str());
-  return ok;
+  return ok_;
 }
+
+bool AtomicFileWriter::Commit() {
+  if (handle_ == -1) return false;
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  bool ok = ok_ && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  ok_ = false;
+  try {
+    ok = ok && MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+      DeleteFileW(temp_.c_str());
+      return false;
+    }
+    RemoveStaleTemporaryFiles(path_);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void AtomicFileWriter::Discard() {
+  ok_ = false;
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  DeleteFileW(temp_.c_str());
+}
+
+namespace {
 
 bool MoveOver(const fs::path& from, const fs::path& path) {
   return MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -401,34 +440,71 @@ void SyncFolder(const fs::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());  // some file systems cannot; the rename stands anyway
 }
 
-bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights rights) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  ScopedFd fd(::open(temp.c_str(), kFlags, 0600));
-  // Our own name already there: a dead writer that had our process id left it.
-  if (fd.get() < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd.Reset(::open(temp.c_str(), kFlags, 0600));
-  if (fd.get() < 0) return false;
-  // The new file gets the old one's rights, or the usual ones for a new file.
-  struct stat old{};
-  mode_t mode = 0;
-  if (rights == FileRights::kOwnerOnly) {
-    mode = 0600;
-  } else if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights rights) : path_(path) {
+  try {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    temp_ = TemporaryPath(path, CurrentProcessId());
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = ::open(temp_.c_str(), kFlags, 0600);
+    // Our own name already there: a dead writer that had our process id left it.
+    if (fd < 0 && errno == EEXIST && ::unlink(temp_.c_str()) == 0) fd = ::open(temp_.c_str(), kFlags, 0600);
+    if (fd < 0) return;
+    handle_ = fd;
+    // The new file gets the old one's rights, or the usual ones for a new file.
+    struct stat old{};
+    mode_t mode = 0;
+    if (rights == FileRights::kOwnerOnly) {
+      mode = 0600;
+    } else if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ok_ = ::fchmod(fd, mode) == 0;
+  } catch (...) {
+    Discard();
   }
-  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  ok_ = ok_ && WriteAll(static_cast<int>(handle_), bytes);
+  return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (handle_ < 0) return false;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  bool ok = ok_ && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok_ = false;
+  ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
     return false;
   }
-  SyncFolder(path.parent_path());
+  try {
+    SyncFolder(path_.parent_path());
+    RemoveStaleTemporaryFiles(path_);
+  } catch (...) {  // no memory for the folder's name: the file is in place all the same
+  }
   return true;
 }
+
+void AtomicFileWriter::Discard() {
+  ok_ = false;
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+namespace {
 
 bool MoveOver(const fs::path& from, const fs::path& path) {
   if (::rename(from.c_str(), path.c_str()) != 0) return false;
@@ -464,13 +540,12 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBy
   return std::move(read.bytes);
 }
 
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileRights rights) {
   try {
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    if (!WriteAndReplace(TemporaryPath(path, CurrentProcessId()), path, bytes, rights)) return false;
-    RemoveStaleTemporaryFiles(path);
-    return true;
+    AtomicFileWriter writer(path, rights);
+    return writer.Write(bytes) && writer.Commit();
   } catch (...) {
     return false;
   }

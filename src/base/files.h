@@ -81,6 +81,28 @@ enum class FileRights {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileRights rights = FileRights::kUsual);
 
+// WriteFileAtomically for bytes that come piece by piece: they go to a temporary file beside
+// `path` as they come, and Commit flushes it to the disk and renames it over `path`. A writer
+// that is not committed, or fails, leaves `path` as it was and removes its temporary file.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path, FileRights rights = FileRights::kUsual);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything has failed; what follows is not written then.
+  bool Write(std::string_view bytes);
+  // True when the whole file took the place of `path`. Only once.
+  bool Commit();
+
+ private:
+  void Discard();
+  std::filesystem::path path_, temp_;
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  bool ok_ = false;
+};
+
 // Moves a finished, flushed file (one WriteFileAtomically wrote) over `path` the way that writer
 // ends: a write-through move, then the folder's entry flushed. False when it could not be
 // moved; `path` is then as it was.

@@ -28,7 +28,8 @@ constexpr std::size_t kAnnouncementLimit = 64u << 10;
 // The link library's address formatting; with 15 the address is fetched as it is.
 Text URLFormat(const Text& address, int) { return address; }
 
-HttpResponse Get(const Text& address, std::size_t maxBytes) {
+// A GET of `address`; with a sink, the body goes to it as it arrives.
+HttpResponse Get(const Text& address, std::size_t maxBytes, const HttpBodySink* sink = nullptr) {
   Http* http = CurrentPlatform().http;
   if (!http || !IsWebAddress(address)) return {};
   const ServiceTimeouts timeouts = CurrentServiceTimeouts();
@@ -36,7 +37,7 @@ HttpResponse Get(const Text& address, std::size_t maxBytes) {
   options.connectTimeoutMs = timeouts.httpConnectMs;
   options.transferTimeoutMs = timeouts.httpTransferMs;
   options.maxBodyBytes = maxBytes;
-  return http->Get(Utf16ToUtf8(address), options);
+  return sink ? http->GetStreamed(Utf16ToUtf8(address), *sink, options) : http->Get(Utf16ToUtf8(address), options);
 }
 
 // The text after the first "=" of the line, or the whole line.
@@ -62,19 +63,24 @@ std::vector<Text> SplitLines(const Text& text) {
 
 // Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
 // catalogue replaced the file. Anything else keeps the previous file, which still serves this
-// check. The answer's bytes go to a file beside the catalogue first and are let go of; the
-// entries are read back from that file in pieces, and it takes the catalogue's place only once
-// the reading has shown a catalogue.
+// check. The answer's bytes go to a file beside the catalogue as they arrive, never held whole;
+// the entries are read back from that file in pieces, and it takes the catalogue's place only
+// once the reading has shown a catalogue.
 std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return std::nullopt;
-  HttpResponse response = Get(address, kDataFileReadLimit);
-  if (!response.Ok()) return std::nullopt;
   fs::path received = file;
   received += ".download";
-  const bool written = WriteFileAtomically(received, response.body);
-  response = {};  // the file is read in pieces: the answer's bytes are not held beside its entries
-  if (!written) {
+  // Made with the first piece, so an answer that never comes leaves the folder as it was.
+  std::optional<AtomicFileWriter> writer;
+  const HttpBodySink sink = [&](std::string_view piece) {
+    if (!writer) writer.emplace(received);
+    writer->Write(piece);
+  };
+  const HttpResponse response = Get(address, kDataFileReadLimit, &sink);
+  if (!response.Ok()) return std::nullopt;  // the writer takes its temporary file away
+  if (!writer) writer.emplace(received);    // an empty answer
+  if (!writer->Commit()) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
