@@ -124,6 +124,35 @@ TEST(Files, AReaderGivesTheFileInPiecesUpToItsEnd) {
   EXPECT_EQ(small.status(), ReadStatus::kTooLarge);
 }
 
+TEST(Files, AWriterPutsItsPiecesInPlaceOnlyWhenCommitted) {
+  testing::TempDir dir;
+  const fs::path file = dir / "f.xml";
+  ASSERT_TRUE(WriteFileAtomically(file, "old"));
+  {
+    AtomicFileWriter abandoned(file);
+    EXPECT_TRUE(abandoned.Write("never"));
+  }
+  EXPECT_EQ(ReadFileBytes(file), "old");
+  {
+    AtomicFileWriter writer(file);
+    EXPECT_TRUE(writer.Write("one ") && writer.Write("") && writer.Write(std::string("two\0", 4)));
+    EXPECT_EQ(ReadFileBytes(file), "old");  // nothing shows before the commit
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_FALSE(writer.Commit());
+  }
+  EXPECT_EQ(ReadFileBytes(file), std::string("one two\0", 8));
+  // A folder in the target's place: the commit fails and the folder stays as it was.
+  fs::create_directories(dir / "target" / "inside");
+  AtomicFileWriter blocked(dir / "target");
+  EXPECT_TRUE(blocked.Write("x"));
+  EXPECT_FALSE(blocked.Commit());
+  EXPECT_TRUE(fs::is_directory(dir / "target" / "inside"));
+  // Nothing but the file and the folder is left behind.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
 TEST(Files, TheStampChangesWithEveryReplace) {
   testing::TempDir dir;
   ASSERT_TRUE(WriteFileAtomically(dir / "f", "one"));
