@@ -229,7 +229,8 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights) : path_(pat
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     temp_ = TemporaryPath(path, CurrentProcessId());
-    HANDLE file = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     handle_ = reinterpret_cast<std::intptr_t>(file);
     ok_ = true;
@@ -245,6 +246,13 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     ok_ = WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
     if (ok_) bytes.remove_prefix(wrote);
   }
+  flushed_ = false;
+  return ok_;
+}
+
+bool AtomicFileWriter::Flush() {
+  ok_ = ok_ && FlushFileBuffers(reinterpret_cast<HANDLE>(handle_));
+  flushed_ = ok_;
   return ok_;
 }
 
@@ -252,7 +260,7 @@ bool AtomicFileWriter::Commit() {
   if (handle_ == -1) return false;
   const HANDLE file = reinterpret_cast<HANDLE>(handle_);
   handle_ = -1;
-  bool ok = ok_ && FlushFileBuffers(file);
+  bool ok = ok_ && (flushed_ || FlushFileBuffers(file));
   ok = CloseHandle(file) && ok;
   ok_ = false;
   try {
@@ -473,6 +481,13 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights rights) : pa
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
   ok_ = ok_ && WriteAll(static_cast<int>(handle_), bytes);
+  flushed_ = false;
+  return ok_;
+}
+
+bool AtomicFileWriter::Flush() {
+  ok_ = ok_ && ::fsync(static_cast<int>(handle_)) == 0;
+  flushed_ = ok_;
   return ok_;
 }
 
@@ -480,7 +495,7 @@ bool AtomicFileWriter::Commit() {
   if (handle_ < 0) return false;
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
-  bool ok = ok_ && ::fsync(fd) == 0;
+  bool ok = ok_ && (flushed_ || ::fsync(fd) == 0);
   ok = ::close(fd) == 0 && ok;
   ok_ = false;
   ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;

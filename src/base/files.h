@@ -84,6 +84,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // WriteFileAtomically for bytes that come piece by piece: they go to a temporary file beside
 // `path` as they come, and Commit flushes it to the disk and renames it over `path`. A writer
 // that is not committed, or fails, leaves `path` as it was and removes its temporary file.
+// Others may read the temporary file meanwhile.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::filesystem::path& path, FileRights rights = FileRights::kUsual);
@@ -93,14 +94,18 @@ class AtomicFileWriter {
 
   // False once anything has failed; what follows is not written then.
   bool Write(std::string_view bytes);
+  // Flushes what was written to the disk, so that Commit need not; another thread may read
+  // the temporary file meanwhile. False once anything has failed.
+  bool Flush();
   // True when the whole file took the place of `path`. Only once.
   bool Commit();
+  const std::filesystem::path& temporary() const { return temp_; }
 
  private:
   void Discard();
   std::filesystem::path path_, temp_;
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
-  bool ok_ = false;
+  bool ok_ = false, flushed_ = false;
 };
 
 // Moves a finished, flushed file (one WriteFileAtomically wrote) over `path` the way that writer

@@ -137,6 +137,8 @@ TEST(Files, AWriterPutsItsPiecesInPlaceOnlyWhenCommitted) {
     AtomicFileWriter writer(file);
     EXPECT_TRUE(writer.Write("one ") && writer.Write("") && writer.Write(std::string("two\0", 4)));
     EXPECT_EQ(ReadFileBytes(file), "old");  // nothing shows before the commit
+    EXPECT_TRUE(writer.Flush());
+    EXPECT_EQ(ReadFileBytes(writer.temporary()), std::string("one two\0", 4 + 4));  // readable meanwhile
     EXPECT_TRUE(writer.Commit());
     EXPECT_FALSE(writer.Commit());
   }

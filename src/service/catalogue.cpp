@@ -1,6 +1,7 @@
 #include "service/catalogue.h"
 
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -63,41 +64,37 @@ std::vector<Text> SplitLines(const Text& text) {
 
 // Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
 // catalogue replaced the file. Anything else keeps the previous file, which still serves this
-// check. The answer's bytes go to a file beside the catalogue as they arrive, never held whole;
-// the entries are read back from that file in pieces, and it takes the catalogue's place only
-// once the reading has shown a catalogue.
+// check. The answer's bytes go to a temporary file beside the catalogue as they arrive, never
+// held whole; the entries are read back from that file in pieces while it is flushed to the
+// disk, and it takes the catalogue's place only once the reading has shown a catalogue.
 std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return std::nullopt;
-  fs::path received = file;
-  received += ".download";
   // Made with the first piece, so an answer that never comes leaves the folder as it was.
   std::optional<AtomicFileWriter> writer;
   const HttpBodySink sink = [&](std::string_view piece) {
-    if (!writer) writer.emplace(received);
+    if (!writer) writer.emplace(file);
     writer->Write(piece);
   };
   const HttpResponse response = Get(address, kDataFileReadLimit, &sink);
   if (!response.Ok()) return std::nullopt;  // the writer takes its temporary file away
-  if (!writer) writer.emplace(received);    // an empty answer
-  if (!writer->Commit()) {
-    RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
-    return std::nullopt;
+  if (!writer) writer.emplace(file);        // an empty answer
+  bool flushed = false;
+  CatalogueFileRead fileRead;
+  {
+    const std::jthread flush([&] { flushed = writer->Flush(); });
+    fileRead = ReadCatalogueFile(writer->temporary(), kDataFileReadLimit);
   }
-  CatalogueFileRead fileRead = ReadCatalogueFile(received, kDataFileReadLimit);
-  if (fileRead.status != ReadStatus::kOk) {  // written, but not to be read back
-    RemoveFile(received);
+  if (!flushed || fileRead.status != ReadStatus::kOk) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
   std::optional<CatalogueRead>& read = fileRead.read;
   if (!read || !IsCatalogue(read->shape)) {
-    RemoveFile(received);
     RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
     return std::nullopt;
   }
-  if (!MoveFileOver(received, file)) {
-    RemoveFile(received);
+  if (!writer->Commit()) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
