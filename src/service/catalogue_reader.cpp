@@ -161,11 +161,10 @@ bool DecodeText(std::string_view raw, Text& text) {
   return true;
 }
 
-// The bytes of a file go through a window of about this size, refilled when less than
-// kAhead of it is left; a step of the reading that needs more than what is left (a huge
+// The bytes of a file go through a window of about this size, refilled when less than a
+// sixteenth of it is left; a step of the reading that needs more than what is left (a huge
 // program element) is read again in a window twice the size.
 constexpr std::size_t kWindow = 256u << 10;
-constexpr std::size_t kAhead = 16u << 10;
 
 // The direct reader. Every step returns false for "not mine": anything outside the subset it
 // knows, malformed or not, and the document reader decides. A step at the end of the bytes at
@@ -173,18 +172,23 @@ constexpr std::size_t kAhead = 16u << 10;
 class DirectReader {
  public:
   DirectReader(std::string_view bytes, ProgramCollector& out) : s_(bytes), total_(bytes.size()), out_(out) {}
-  DirectReader(FileReader& file, ProgramCollector& out)
-      : eof_(false), file_(&file), total_(file.size()), out_(out) {}
+  DirectReader(FileReader& file, std::size_t window, ProgramCollector& out)
+      : eof_(false), file_(&file), window_(std::max<std::size_t>(window, 1)), total_(file.size()), out_(out) {}
 
   bool Read() {
     if (!file_ && s_.find('\0') != std::string_view::npos) return false;  // also what a UTF-16 text holds
-    More(kWindow);
-    while (!Prolog()) {  // up to the root's start tag, read again with more until it is whole
+    More(window_);
+    std::string_view name;
+    bool empty = false;
+    std::optional<Text> count;
+    // Up to the end of the root's start tag, read again with more until it is whole.
+    while (!Prolog() || !StartTag(name, empty, &count)) {
       if (eof_ || failed_) return false;
       at_ = 0;
+      count.reset();
       Grow();
     }
-    if (!Root() || failed_) return false;
+    if (!Root(name, empty, std::move(count)) || failed_) return false;
     while (!eof_ && !failed_) Grow();  // what follows the root is read whole
     return !failed_ && Misc() && at_ == s_.size();
   }
@@ -207,7 +211,7 @@ class DirectReader {
     at_ = 0;
     while (buf_.size() < want) {
       const std::size_t before = buf_.size();
-      const std::optional<std::size_t> got = file_->Append(buf_, std::max(want - before, kWindow / 4));
+      const std::optional<std::size_t> got = file_->Append(buf_, std::max<std::size_t>(want - before, window_ / 4 + 1));
       if (!got || buf_.find('\0', before) != std::string::npos) {
         failed_ = true;
         break;
@@ -219,7 +223,7 @@ class DirectReader {
     }
     s_ = buf_;
   }
-  void Grow() { More(2 * (s_.size() - at_) + kWindow); }
+  void Grow() { More(2 * (s_.size() - at_) + window_); }
 
 
   bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
@@ -386,16 +390,13 @@ class DirectReader {
     out_.Begin(1 + std::min(rest / std::max<std::size_t>(firstProgramBytes, 1) * 5 / 4, rest / 32));
   }
 
-  bool Root() {
-    std::string_view name;
-    bool empty = false;
-    std::optional<Text> count;
-    if (!StartTag(name, empty, &count)) return false;
+  // After the root's start tag.
+  bool Root(std::string_view name, bool empty, std::optional<Text> count) {
     out_.Root(name, std::move(count));
     if (empty) return true;
     const std::string root(name);  // the window moves under a view
     for (;;) {
-      if (s_.size() - at_ < kAhead) More(kWindow);
+      if (s_.size() - at_ < window_ / 16) More(window_);
       if (failed_) return false;
       const std::size_t start = at_;
       const ProgramCollector::Mark mark = out_.Here();
@@ -487,6 +488,7 @@ class DirectReader {
   bool first_ = true;
   bool eof_ = true, failed_ = false;
   FileReader* file_ = nullptr;
+  std::size_t window_ = kWindow;
   std::string buf_;            // the window
   std::size_t consumed_ = 0;   // the file's bytes before it
   std::size_t total_;          // the size of all bytes, as far as known
@@ -534,16 +536,17 @@ std::optional<CatalogueRead> ReadCatalogue(std::string bytes) {
   return ReadCatalogueParsed(std::move(bytes));
 }
 
-CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes) {
+CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t window) {
   CatalogueFileRead result;
   {
     FileReader reader(file, maxBytes);
     result.status = reader.status();
     if (!reader.ok()) return result;
     ProgramCollector collector;
-    DirectReader direct(reader, collector);
+    DirectReader direct(reader, window ? window : kWindow, collector);
     if (direct.Read()) {
       result.read = collector.Take();
+      result.direct = true;
       return result;
     }
     if (direct.ReadFailed()) {

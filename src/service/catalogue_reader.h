@@ -60,7 +60,9 @@ std::optional<CatalogueRead> ReadCatalogue(std::string bytes);
 struct CatalogueFileRead {
   ReadStatus status = ReadStatus::kMissing;  // as ReadWholeFile gives it; `read` only with kOk
   std::optional<CatalogueRead> read;         // nothing when the file is not well-formed XML
+  bool direct = false;                       // the direct reader read it, in pieces
 };
-CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes);
+// `window`: the size of the direct reader's window onto the file; 0 for the usual one.
+CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t window = 0);
 
 }  // namespace vq

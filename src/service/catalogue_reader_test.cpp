@@ -35,12 +35,14 @@ std::optional<std::string> ByDocument(const std::string& bytes) {
   return Describe(ReadCatalogueDocument(doc));
 }
 
-// ReadCatalogueFile of a file holding `bytes`.
-std::optional<std::string> FromFile(const std::string& bytes) {
+// ReadCatalogueFile of a file holding `bytes`, through a window of `window` bytes (0: the
+// usual); `direct` tells whether the direct reader read it.
+std::optional<std::string> FromFile(const std::string& bytes, std::size_t window = 0, bool* direct = nullptr) {
   testing::TempDir dir;
   if (!WriteFileAtomically(dir / "c.xml", bytes)) return "not written";
-  const CatalogueFileRead read = ReadCatalogueFile(dir / "c.xml", bytes.size());
+  const CatalogueFileRead read = ReadCatalogueFile(dir / "c.xml", bytes.size(), window);
   if (read.status != ReadStatus::kOk) return "not read";
+  if (direct) *direct = read.direct;
   return read.read ? std::optional(Describe(*read.read)) : std::nullopt;
 }
 
@@ -154,7 +156,13 @@ TEST(CatalogueReaderTest, DirectReaderAgreesWithTheDocumentOrDeclines) {
     }
     const std::optional<CatalogueRead> either = ReadCatalogue(c.bytes);
     EXPECT_EQ(either ? std::optional(Describe(*either)) : std::nullopt, document) << c.what;
-    EXPECT_EQ(FromFile(c.bytes), document) << c.what;
+    // Through windows small enough to cut every construct somewhere.
+    for (std::size_t window : {0, 1, 2, 3, 5, 16, 61}) {
+      if (c.bytes.size() > 100000 && window != 0) continue;
+      bool byDirect = false;
+      EXPECT_EQ(FromFile(c.bytes, window, &byDirect), document) << c.what << " " << window;
+      EXPECT_EQ(byDirect, c.expect == Expect::kDirect) << c.what << " " << window;
+    }
   }
 }
 
@@ -184,8 +192,10 @@ TEST(CatalogueReaderTest, AFileReadInPiecesReadsAsItsBytes) {
     const std::optional<CatalogueRead> whole = ReadCatalogue(c.bytes);
     EXPECT_EQ(FromFile(c.bytes), whole ? std::optional(Describe(*whole)) : std::nullopt) << c.what;
   }
-  const std::optional<std::string> direct = FromFile(cases[0].bytes);
+  bool byDirect = false;
+  const std::optional<std::string> direct = FromFile(cases[0].bytes, 0, &byDirect);
   ASSERT_TRUE(direct);
+  EXPECT_TRUE(byDirect);
   EXPECT_NE(direct->find("[big][" + huge + "]"), std::string::npos);
 }
 
