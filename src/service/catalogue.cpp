@@ -1,6 +1,7 @@
 #include "service/catalogue.h"
 
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -82,8 +83,13 @@ std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address
   bool flushed = false;
   CatalogueFileRead fileRead;
   {
-    const std::jthread flush([&] { flushed = writer->Flush(); });
+    std::optional<std::jthread> flush;
+    try {
+      flush.emplace([&] { flushed = writer->Flush(); });
+    } catch (const std::system_error&) {  // no thread to spare: flushed after the reading
+    }
     fileRead = ReadCatalogueFile(writer->temporary(), kDataFileReadLimit);
+    if (!flush) flushed = writer->Flush();
   }
   if (!flushed || fileRead.status != ReadStatus::kOk) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});

@@ -225,7 +225,6 @@ class DirectReader {
   }
   void Grow() { More(2 * (s_.size() - at_) + window_); }
 
-
   bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
   bool NameStartAt(std::size_t i) const { return i < s_.size() && IsNameStart(s_[i]); }
   void SkipSpace() {
