@@ -146,22 +146,145 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   return result;
 }
 
-bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights) {
-  ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
+}  // namespace
+
+FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
+  try {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      status_ = StatusOfMissing(GetLastError());
+      return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      status_ = ReadStatus::kNotAFile;
+      return;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      status_ = StatusOfMissing(GetLastError());
+      return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      status_ = ReadStatus::kNotAFile;
+      Close();
+      return;
+    }
+    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return;
+    }
+    size_ = static_cast<std::size_t>(size);
+    status_ = ReadStatus::kOk;
+  } catch (...) {  // a path the system cannot take
+    status_ = ReadStatus::kReadError;
+    Close();
+  }
+}
+
+void FileReader::Close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max) {
+  if (!ok()) return std::nullopt;
+  try {
+    const std::size_t start = out.size();
+    out.resize(start + std::min<std::size_t>(max, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), out.data() + start, static_cast<DWORD>(out.size() - start),
+                    &got, nullptr)) {
+      out.resize(start);
+      status_ = ReadStatus::kReadError;
+      Close();
+      return std::nullopt;
+    }
+    out.resize(start + got);
+    done_ += got;
+    if (done_ > cap_) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return std::nullopt;
+    }
+    return got;
+  } catch (...) {  // out of memory
+    status_ = ReadStatus::kReadError;
+    Close();
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights) : path_(path) {
+  try {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    temp_ = TemporaryPath(path, CurrentProcessId());
+    HANDLE file =
+        CreateFileW(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    ok_ = true;
+  } catch (...) {
+    Discard();
+  }
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  while (ok_ && !bytes.empty()) {
     DWORD wrote = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    ok = WriteFile(file.get(), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
-    if (ok) bytes.remove_prefix(wrote);
+    ok_ = WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &wrote, nullptr) && wrote > 0;
+    if (ok_) bytes.remove_prefix(wrote);
   }
-  ok = ok && FlushFileBuffers(file.get());
-  ok = file.Close() && ok;
-  ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp.c_str());
-  return ok;
+  flushed_ = false;
+  return ok_;
 }
+
+bool AtomicFileWriter::Flush() {
+  ok_ = ok_ && FlushFileBuffers(reinterpret_cast<HANDLE>(handle_));
+  flushed_ = ok_;
+  return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (handle_ == -1) return false;
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  bool ok = ok_ && (flushed_ || FlushFileBuffers(file));
+  ok = CloseHandle(file) && ok;
+  ok_ = false;
+  try {
+    ok = ok && MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+      DeleteFileW(temp_.c_str());
+      return false;
+    }
+    RemoveStaleTemporaryFiles(path_);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void AtomicFileWriter::Discard() {
+  ok_ = false;
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  DeleteFileW(temp_.c_str());
+}
+
+namespace {
 
 bool MoveOver(const fs::path& from, const fs::path& path) {
   return MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -251,6 +374,65 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
   return result;
 }
 
+}  // namespace
+
+FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    status_ = errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
+    return;
+  }
+  handle_ = fd;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    status_ = ReadStatus::kReadError;
+  } else if (!S_ISREG(st.st_mode)) {
+    status_ = ReadStatus::kNotAFile;
+  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    status_ = ReadStatus::kTooLarge;
+  } else {
+    size_ = static_cast<std::size_t>(st.st_size);
+    status_ = ReadStatus::kOk;
+    return;
+  }
+  Close();
+}
+
+void FileReader::Close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max) {
+  if (!ok()) return std::nullopt;
+  try {
+    const std::size_t start = out.size();
+    out.resize(start + max);
+    ssize_t n;
+    do n = ::read(static_cast<int>(handle_), out.data() + start, max);
+    while (n < 0 && errno == EINTR);
+    out.resize(start + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) {
+      status_ = ReadStatus::kReadError;
+      Close();
+      return std::nullopt;
+    }
+    done_ += static_cast<std::size_t>(n);
+    if (done_ > cap_) {
+      status_ = ReadStatus::kTooLarge;
+      Close();
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(n);
+  } catch (...) {  // out of memory
+    status_ = ReadStatus::kReadError;
+    Close();
+    return std::nullopt;
+  }
+}
+
+namespace {
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -266,34 +448,78 @@ void SyncFolder(const fs::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());  // some file systems cannot; the rename stands anyway
 }
 
-bool WriteAndReplace(const fs::path& temp, const fs::path& path, std::string_view bytes, FileRights rights) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  ScopedFd fd(::open(temp.c_str(), kFlags, 0600));
-  // Our own name already there: a dead writer that had our process id left it.
-  if (fd.get() < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd.Reset(::open(temp.c_str(), kFlags, 0600));
-  if (fd.get() < 0) return false;
-  // The new file gets the old one's rights, or the usual ones for a new file.
-  struct stat old{};
-  mode_t mode = 0;
-  if (rights == FileRights::kOwnerOnly) {
-    mode = 0600;
-  } else if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights rights) : path_(path) {
+  try {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    temp_ = TemporaryPath(path, CurrentProcessId());
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = ::open(temp_.c_str(), kFlags, 0600);
+    // Our own name already there: a dead writer that had our process id left it.
+    if (fd < 0 && errno == EEXIST && ::unlink(temp_.c_str()) == 0) fd = ::open(temp_.c_str(), kFlags, 0600);
+    if (fd < 0) return;
+    handle_ = fd;
+    // The new file gets the old one's rights, or the usual ones for a new file.
+    struct stat old{};
+    mode_t mode = 0;
+    if (rights == FileRights::kOwnerOnly) {
+      mode = 0600;
+    } else if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ok_ = ::fchmod(fd, mode) == 0;
+  } catch (...) {
+    Discard();
   }
-  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  ok_ = ok_ && WriteAll(static_cast<int>(handle_), bytes);
+  flushed_ = false;
+  return ok_;
+}
+
+bool AtomicFileWriter::Flush() {
+  ok_ = ok_ && ::fsync(static_cast<int>(handle_)) == 0;
+  flushed_ = ok_;
+  return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (handle_ < 0) return false;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  bool ok = ok_ && (flushed_ || ::fsync(fd) == 0);
+  ok = ::close(fd) == 0 && ok;
+  ok_ = false;
+  ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
     return false;
   }
-  SyncFolder(path.parent_path());
+  try {
+    SyncFolder(path_.parent_path());
+    RemoveStaleTemporaryFiles(path_);
+  } catch (...) {  // no memory for the folder's name: the file is in place all the same
+  }
   return true;
 }
+
+void AtomicFileWriter::Discard() {
+  ok_ = false;
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+namespace {
 
 bool MoveOver(const fs::path& from, const fs::path& path) {
   if (::rename(from.c_str(), path.c_str()) != 0) return false;
@@ -304,6 +530,8 @@ bool MoveOver(const fs::path& from, const fs::path& path) {
 #endif
 
 }  // namespace
+
+FileReader::~FileReader() { Close(); }
 
 FileRead ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
   try {
@@ -327,13 +555,12 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBy
   return std::move(read.bytes);
 }
 
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileRights rights) {
   try {
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    if (!WriteAndReplace(TemporaryPath(path, CurrentProcessId()), path, bytes, rights)) return false;
-    RemoveStaleTemporaryFiles(path);
-    return true;
+    AtomicFileWriter writer(path, rights);
+    return writer.Write(bytes) && writer.Commit();
   } catch (...) {
     return false;
   }

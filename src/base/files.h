@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +47,30 @@ std::string FileStamp(const std::filesystem::path& path);
 // The bytes of a regular file within the cap, or nothing for any failure.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
 
+// A regular file read piece by piece, for a reader that need not hold it whole. It opens the
+// file as ReadWholeFile does, with the same statuses and cap; a file that grows past the cap
+// while it is read fails then.
+class FileReader {
+ public:
+  FileReader(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  ReadStatus status() const { return status_; }
+  bool ok() const { return status_ == ReadStatus::kOk; }
+  std::size_t size() const { return size_; }  // when it was opened
+  // Appends up to `max` bytes to `out`: how many, 0 at the end of the file; nothing after a
+  // read error or beyond the cap (status() then tells which).
+  std::optional<std::size_t> Append(std::string& out, std::size_t max);
+
+ private:
+  void Close();
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  ReadStatus status_ = ReadStatus::kMissing;
+  std::size_t size_ = 0, done_ = 0, cap_ = 0;
+};
+
 enum class FileRights {
   kUsual,      // the previous file's, or the usual rights of a new file
   kOwnerOnly,  // readable and writable by its owner alone (no effect on Windows)
@@ -58,6 +83,33 @@ enum class FileRights {
 // `path` are removed after a successful write.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileRights rights = FileRights::kUsual);
+
+// WriteFileAtomically for bytes that come piece by piece: they go to a temporary file beside
+// `path` as they come, and Commit flushes it to the disk and renames it over `path`. A writer
+// that is not committed, or fails, leaves `path` as it was and removes its temporary file.
+// Others may read the temporary file meanwhile.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path, FileRights rights = FileRights::kUsual);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything has failed; what follows is not written then.
+  bool Write(std::string_view bytes);
+  // Flushes what was written to the disk, so that Commit need not; another thread may read
+  // the temporary file meanwhile. False once anything has failed.
+  bool Flush();
+  // True when the whole file took the place of `path`. Only once.
+  bool Commit();
+  const std::filesystem::path& temporary() const { return temp_; }
+
+ private:
+  void Discard();
+  std::filesystem::path path_, temp_;
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+  bool ok_ = false, flushed_ = false;
+};
 
 // Moves a finished, flushed file (one WriteFileAtomically wrote) over `path` the way that writer
 // ends: a write-through move, then the folder's entry flushed. False when it could not be

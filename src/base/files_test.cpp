@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -84,10 +86,73 @@ TEST(Files, ReadsOnlyRegularFilesWithinTheirCap) {
   for (const Case& c : cases) {
     const FileRead read = ReadWholeFile(c.path, c.cap);
     EXPECT_EQ(read.status, c.status) << c.path;
+    EXPECT_EQ(FileReader(c.path, c.cap).status(), c.status) << c.path;
     EXPECT_EQ(ReadFileBytes(c.path, c.cap).has_value(), c.status == ReadStatus::kOk) << c.path;
     EXPECT_EQ(read.stamp.empty(), c.status != ReadStatus::kOk) << c.path;
   }
   EXPECT_EQ(ReadWholeFile(dir / "small").bytes, "12345");
+}
+
+TEST(Files, AReaderGivesTheFileInPiecesUpToItsEnd) {
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 100000; ++i) bytes += std::to_string(i) + '\0';
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", bytes));
+  FileReader reader(dir / "f", bytes.size());
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader.size(), bytes.size());
+  std::string read = "kept";
+  std::optional<std::size_t> got;
+  while ((got = reader.Append(read, 4096)) && *got > 0) EXPECT_LE(*got, 4096u);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(read, "kept" + bytes);
+  EXPECT_EQ(reader.Append(read, 10), 0u);  // still the end
+
+  // A file that grew past the cap after it was opened fails when the cap is passed.
+  ASSERT_TRUE(WriteFileAtomically(dir / "g", bytes));
+  FileReader small(dir / "g", bytes.size());
+  {
+    std::FILE* f = std::fopen((dir / "g").string().c_str(), "ab");
+    ASSERT_TRUE(f);
+    std::fputs("more", f);
+    std::fclose(f);
+  }
+  std::string all;
+  while ((got = small.Append(all, 1u << 20)) && *got > 0) {
+  }
+  EXPECT_FALSE(got);
+  EXPECT_EQ(small.status(), ReadStatus::kTooLarge);
+}
+
+TEST(Files, AWriterPutsItsPiecesInPlaceOnlyWhenCommitted) {
+  testing::TempDir dir;
+  const fs::path file = dir / "f.xml";
+  ASSERT_TRUE(WriteFileAtomically(file, "old"));
+  {
+    AtomicFileWriter abandoned(file);
+    EXPECT_TRUE(abandoned.Write("never"));
+  }
+  EXPECT_EQ(ReadFileBytes(file), "old");
+  {
+    AtomicFileWriter writer(file);
+    EXPECT_TRUE(writer.Write("one ") && writer.Write("") && writer.Write(std::string("two\0", 4)));
+    EXPECT_EQ(ReadFileBytes(file), "old");  // nothing shows before the commit
+    EXPECT_TRUE(writer.Flush());
+    EXPECT_EQ(ReadFileBytes(writer.temporary()), std::string("one two\0", 4 + 4));  // readable meanwhile
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_FALSE(writer.Commit());
+  }
+  EXPECT_EQ(ReadFileBytes(file), std::string("one two\0", 8));
+  // A folder in the target's place: the commit fails and the folder stays as it was.
+  fs::create_directories(dir / "target" / "inside");
+  AtomicFileWriter blocked(dir / "target");
+  EXPECT_TRUE(blocked.Write("x"));
+  EXPECT_FALSE(blocked.Commit());
+  EXPECT_TRUE(fs::is_directory(dir / "target" / "inside"));
+  // Nothing but the file and the folder is left behind.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(Files, TheStampChangesWithEveryReplace) {

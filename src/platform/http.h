@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -23,10 +25,23 @@ struct HttpResponse {
   bool Ok() const { return transportOk && status == 200; }
 };
 
+// Takes an answer's body piece by piece, as it arrives.
+using HttpBodySink = std::function<void(std::string_view piece)>;
+
 class Http {
  public:
   virtual ~Http() = default;
   virtual HttpResponse Get(const std::string& url, const HttpOptions& options = {}) = 0;
+  // Get with the body handed to `sink` as it arrives instead of kept in the answer (whose body
+  // stays empty), so a large answer is never held whole. The pieces are the body only of an
+  // answer that came whole; one that failed may have given some first. By default the body
+  // arrives whole and is handed over at once.
+  virtual HttpResponse GetStreamed(const std::string& url, const HttpBodySink& sink, const HttpOptions& options = {}) {
+    HttpResponse response = Get(url, options);
+    if (!response.body.empty()) sink(response.body);
+    response.body = {};
+    return response;
+  }
   // Body is sent as application/x-www-form-urlencoded; redirects are not followed.
   virtual HttpResponse PostForm(const std::string& url, const std::string& body,
                                 const HttpOptions& options = {}) = 0;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
 #include "support/loopback_server.h"
@@ -130,6 +131,53 @@ inline void ExpectBrokenAnswersFail(Http& http) {
   EXPECT_LT(std::chrono::steady_clock::now() - trickleStart, std::chrono::seconds(10));
 }
 
+// A streamed GET gives what a GET gives, its body in pieces; a large one in more than one.
+inline void ExpectStreamedGetAsGet(Http& http) {
+  std::string large;
+  for (int i = 0; large.size() < 300000; ++i) large += std::to_string(i) + (i % 7 ? ' ' : '\n');
+  std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 5; ++i) chunked += "3e8\r\n" + std::string(1000, static_cast<char>('a' + i)) + "\r\n";
+  chunked += "0\r\n\r\n";
+  LoopbackServer server([&](const std::string& request) -> LoopbackServer::Reply {
+    const std::string target = TargetOf(request);
+    if (target == "/large") return {LoopbackServer::HttpAnswer(200, large)};
+    if (target == "/chunked") return {chunked};
+    if (target == "/empty") return {LoopbackServer::HttpAnswer(200, "")};
+    if (target == "/truncated") return {LoopbackServer::HttpAnswer(200, large).substr(0, 20000)};
+    if (target == "/closed") return {""};
+    return {LoopbackServer::HttpAnswer(404, "gone")};
+  });
+  HttpOptions small;
+  small.maxBodyBytes = 4096;
+  const struct {
+    const char* path;
+    HttpOptions options;
+  } cases[] = {{"/large", {}},     {"/chunked", {}},  {"/empty", {}},        {"/missing", {}},
+               {"/truncated", {}}, {"/closed", {}},   {"/large", small},     {"/chunked", small}};
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.path) + (c.options.maxBodyBytes == small.maxBodyBytes ? " capped" : "");
+    const HttpResponse whole = http.Get(server.Url(c.path), c.options);
+    std::string body;
+    int pieces = 0;
+    const HttpResponse streamed = http.GetStreamed(
+        server.Url(c.path),
+        [&](std::string_view piece) {
+          body += piece;
+          ++pieces;
+        },
+        c.options);
+    EXPECT_EQ(streamed.transportOk, whole.transportOk) << what;
+    EXPECT_EQ(streamed.status, whole.status) << what;
+    EXPECT_TRUE(streamed.body.empty()) << what;
+    if (whole.transportOk) {
+      EXPECT_EQ(body, whole.body) << what;
+    }
+    if (c.path == std::string("/large") && whole.transportOk) {
+      EXPECT_GT(pieces, 1) << what;
+    }
+  }
+}
+
 // Only http and https addresses with a plain host are fetched; nothing else reaches the wire.
 inline void ExpectRefusedAddresses(Http& http) {
   LoopbackServer server([](const std::string&) { return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, "x")}; });
@@ -166,4 +214,5 @@ inline void ExpectRefusedAddresses(Http& http) {
   TEST(Suite, GetReturnsStatusAndBody) { ::vq::testing::ExpectGetAndStatus(MAKE_HTTP); }    \
   TEST(Suite, PostSendsTheFormAndFollowsNoRedirect) { ::vq::testing::ExpectFormPost(MAKE_HTTP); } \
   TEST(Suite, BrokenLateOrLargeAnswersFail) { ::vq::testing::ExpectBrokenAnswersFail(MAKE_HTTP); } \
-  TEST(Suite, OnlyPlainWebAddressesAreFetched) { ::vq::testing::ExpectRefusedAddresses(MAKE_HTTP); }
+  TEST(Suite, OnlyPlainWebAddressesAreFetched) { ::vq::testing::ExpectRefusedAddresses(MAKE_HTTP); } \
+  TEST(Suite, AStreamedGetGivesWhatAGetGives) { ::vq::testing::ExpectStreamedGetAsGet(MAKE_HTTP); }

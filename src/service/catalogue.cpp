@@ -1,6 +1,8 @@
 #include "service/catalogue.h"
 
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -28,7 +30,8 @@ constexpr std::size_t kAnnouncementLimit = 64u << 10;
 // The link library's address formatting; with 15 the address is fetched as it is.
 Text URLFormat(const Text& address, int) { return address; }
 
-HttpResponse Get(const Text& address, std::size_t maxBytes) {
+// A GET of `address`; with a sink, the body goes to it as it arrives.
+HttpResponse Get(const Text& address, std::size_t maxBytes, const HttpBodySink* sink = nullptr) {
   Http* http = CurrentPlatform().http;
   if (!http || !IsWebAddress(address)) return {};
   const ServiceTimeouts timeouts = CurrentServiceTimeouts();
@@ -36,7 +39,7 @@ HttpResponse Get(const Text& address, std::size_t maxBytes) {
   options.connectTimeoutMs = timeouts.httpConnectMs;
   options.transferTimeoutMs = timeouts.httpTransferMs;
   options.maxBodyBytes = maxBytes;
-  return http->Get(Utf16ToUtf8(address), options);
+  return sink ? http->GetStreamed(Utf16ToUtf8(address), *sink, options) : http->Get(Utf16ToUtf8(address), options);
 }
 
 // The text after the first "=" of the line, or the whole line.
@@ -62,28 +65,42 @@ std::vector<Text> SplitLines(const Text& text) {
 
 // Downloads the catalogue and returns its programs, only when a complete 200 answer that is a
 // catalogue replaced the file. Anything else keeps the previous file, which still serves this
-// check. The answer is read once: its bytes go to a file beside the catalogue first (a parse
-// that needs the document tree overwrites them), and that file takes the catalogue's place
-// only once the reading has shown a catalogue.
+// check. The answer's bytes go to a temporary file beside the catalogue as they arrive, never
+// held whole; the entries are read back from that file in pieces while it is flushed to the
+// disk, and it takes the catalogue's place only once the reading has shown a catalogue.
 std::optional<std::vector<CatalogueEntry>> DownloadCatalogue(const Text& address) {
   const fs::path file = CatalogueFile();
   if (file.empty()) return std::nullopt;
-  HttpResponse response = Get(address, kDataFileReadLimit);
-  if (!response.Ok()) return std::nullopt;
-  fs::path received = file;
-  received += ".download";
-  if (!WriteFileAtomically(received, response.body)) {
+  // Made with the first piece, so an answer that never comes leaves the folder as it was.
+  std::optional<AtomicFileWriter> writer;
+  const HttpBodySink sink = [&](std::string_view piece) {
+    if (!writer) writer.emplace(file);
+    writer->Write(piece);
+  };
+  const HttpResponse response = Get(address, kDataFileReadLimit, &sink);
+  if (!response.Ok()) return std::nullopt;  // the writer takes its temporary file away
+  if (!writer) writer.emplace(file);        // an empty answer
+  bool flushed = false;
+  CatalogueFileRead fileRead;
+  {
+    std::optional<std::jthread> flush;
+    try {
+      flush.emplace([&] { flushed = writer->Flush(); });
+    } catch (const std::system_error&) {  // no thread to spare: flushed after the reading
+    }
+    fileRead = ReadCatalogueFile(writer->temporary(), kDataFileReadLimit);
+    if (!flush) flushed = writer->Flush();
+  }
+  if (!flushed || fileRead.status != ReadStatus::kOk) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
-  std::optional<CatalogueRead> read = ReadCatalogue(std::move(response.body));
+  std::optional<CatalogueRead>& read = fileRead.read;
   if (!read || !IsCatalogue(read->shape)) {
-    RemoveFile(received);
     RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "the answer is no catalogue"});
     return std::nullopt;
   }
-  if (!MoveFileOver(received, file)) {
-    RemoveFile(received);
+  if (!writer->Commit()) {
     RecordCheckProblem({CheckProblemKind::FileNotWritten, "catalogue"});
     return std::nullopt;
   }
@@ -150,15 +167,13 @@ void LoadCatalogue() {
   DropCatalogue();  // before the file is read
   const fs::path file = CatalogueFile();
   if (file.empty()) return;
-  FileRead read = ReadWholeFile(file, kDataFileReadLimit);
-  if (!read.ok()) return;  // missing, or unreadable for now: nothing is deleted
-  // The bytes are gone before the index is built.
-  std::optional<CatalogueRead> catalogue = ReadCatalogue(std::move(read.bytes));
-  if (!catalogue) {
+  CatalogueFileRead read = ReadCatalogueFile(file, kDataFileReadLimit);
+  if (read.status != ReadStatus::kOk) return;  // missing, or unreadable for now: nothing is deleted
+  if (!read.read) {
     RemoveFile(file);  // the next check downloads it again
     return;
   }
-  UseCatalogue(std::move(catalogue->entries));
+  UseCatalogue(std::move(read.read->entries));
 }
 
 void RefreshCatalogue() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/files.h"
 #include "base/utf.h"
 
 namespace vq {
@@ -48,6 +49,18 @@ class ProgramCollector {
   void Root(std::string_view name, std::optional<Text> count) {
     read_.shape.webUpdateRoot = name == "WebUpdate";
     read_.shape.count = std::move(count);
+  }
+  // What a program's reading changes, so a reading broken off by the end of the bytes at hand
+  // can be undone and read again with more of them.
+  struct Mark {
+    std::size_t entries, programs;
+    bool named;
+  };
+  Mark Here() const { return {read_.entries.size(), read_.shape.programs, read_.shape.named}; }
+  void Rewind(const Mark& mark) {
+    read_.entries.resize(mark.entries);
+    read_.shape.programs = mark.programs;
+    read_.shape.named = mark.named;
   }
   CatalogueEntry& NewProgram() {
     ++read_.shape.programs;
@@ -148,21 +161,70 @@ bool DecodeText(std::string_view raw, Text& text) {
   return true;
 }
 
+// The bytes of a file go through a window of about this size, refilled when less than a
+// sixteenth of it is left; a step of the reading that needs more than what is left (a huge
+// program element) is read again in a window twice the size.
+constexpr std::size_t kWindow = 256u << 10;
+
 // The direct reader. Every step returns false for "not mine": anything outside the subset it
-// knows, malformed or not, and the document reader decides.
+// knows, malformed or not, and the document reader decides. A step at the end of the bytes at
+// hand fails too, and is read again once more of the file is there.
 class DirectReader {
  public:
-  DirectReader(std::string_view bytes, ProgramCollector& out) : s_(bytes), out_(out) {}
+  DirectReader(std::string_view bytes, ProgramCollector& out) : s_(bytes), total_(bytes.size()), out_(out) {}
+  DirectReader(FileReader& file, std::size_t window, ProgramCollector& out)
+      : eof_(false), file_(&file), window_(std::max<std::size_t>(window, 1)), total_(file.size()), out_(out) {}
 
   bool Read() {
-    if (s_.find('\0') != std::string_view::npos) return false;  // also what a UTF-16 text holds
-    if (Starts("\xEF\xBB\xBF")) at_ += 3;
-    if (Starts("<?xml") && at_ + 5 < s_.size() && IsSpace(s_[at_ + 5]) && !Declaration()) return false;
-    if (!Misc() || !Starts("<") || !NameStartAt(at_ + 1) || !Root()) return false;
-    return Misc() && at_ == s_.size();
+    if (!file_ && s_.find('\0') != std::string_view::npos) return false;  // also what a UTF-16 text holds
+    More(window_);
+    std::string_view name;
+    bool empty = false;
+    std::optional<Text> count;
+    // Up to the end of the root's start tag, read again with more until it is whole.
+    while (!Prolog() || !StartTag(name, empty, &count)) {
+      if (eof_ || failed_) return false;
+      at_ = 0;
+      count.reset();
+      Grow();
+    }
+    if (!Root(name, empty, std::move(count)) || failed_) return false;
+    while (!eof_ && !failed_) Grow();  // what follows the root is read whole
+    return !failed_ && Misc() && at_ == s_.size();
   }
 
+  bool ReadFailed() const { return failed_ && file_ && !file_->ok(); }
+
  private:
+  bool Prolog() {
+    if (Starts("\xEF\xBB\xBF")) at_ += 3;
+    if (Starts("<?xml") && at_ + 5 < s_.size() && IsSpace(s_[at_ + 5]) && !Declaration()) return false;
+    return Misc() && Starts("<") && NameStartAt(at_ + 1);
+  }
+
+  // Drops the bytes before at_ and reads until `want` bytes are at hand from there, or the
+  // file ends. A zero byte (what a UTF-16 text holds) or a read error ends the direct reading.
+  void More(std::size_t want) {
+    if (eof_ || failed_) return;
+    buf_.erase(0, at_);
+    consumed_ += at_;
+    at_ = 0;
+    while (buf_.size() < want) {
+      const std::size_t before = buf_.size();
+      const std::optional<std::size_t> got = file_->Append(buf_, std::max<std::size_t>(want - before, window_ / 4 + 1));
+      if (!got || buf_.find('\0', before) != std::string::npos) {
+        failed_ = true;
+        break;
+      }
+      if (*got == 0) {
+        eof_ = true;
+        break;
+      }
+    }
+    s_ = buf_;
+  }
+  void Grow() { More(2 * (s_.size() - at_) + window_); }
+
   bool Starts(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
   bool NameStartAt(std::size_t i) const { return i < s_.size() && IsNameStart(s_[i]); }
   void SkipSpace() {
@@ -322,17 +384,45 @@ class DirectReader {
   // left over is never touched), but not beyond one program in 32 bytes; a list that still
   // outgrows it simply grows.
   void Reserve(std::size_t firstProgramBytes) {
-    const std::size_t rest = s_.size() - at_;
+    const std::size_t at = consumed_ + at_;
+    const std::size_t rest = total_ > at ? total_ - at : 0;
     out_.Begin(1 + std::min(rest / std::max<std::size_t>(firstProgramBytes, 1) * 5 / 4, rest / 32));
   }
 
-  bool Root() {
-    std::string_view name;
-    bool empty = false;
-    std::optional<Text> count;
-    if (!StartTag(name, empty, &count)) return false;
+  // After the root's start tag.
+  bool Root(std::string_view name, bool empty, std::optional<Text> count) {
     out_.Root(name, std::move(count));
-    return empty || Content(name, [&] { return Program(); });
+    if (empty) return true;
+    const std::string root(name);  // the window moves under a view
+    for (;;) {
+      if (s_.size() - at_ < window_ / 16) More(window_);
+      if (failed_) return false;
+      const std::size_t start = at_;
+      const ProgramCollector::Mark mark = out_.Here();
+      const bool first = first_;
+      bool ended = false;
+      if (RootStep(root, ended)) {
+        if (ended) return true;
+        continue;
+      }
+      if (eof_ || failed_) return false;
+      at_ = start;
+      out_.Rewind(mark);
+      first_ = first;
+      Grow();
+    }
+  }
+
+  // One step of the root's content: to the next markup, and the root's end tag, a comment or
+  // a program there.
+  bool RootStep(std::string_view root, bool& ended) {
+    if (!ToMarkup()) return false;
+    if (Starts("</")) {
+      ended = true;
+      return EndTag(root);
+    }
+    if (Starts("<!--")) return Comment();
+    return NameStartAt(at_ + 1) && Program();
   }
 
   bool Program() {
@@ -392,9 +482,15 @@ class DirectReader {
     return true;
   }
 
-  std::string_view s_;
+  std::string_view s_;  // the bytes at hand: all of them, or the window of a file
   std::size_t at_ = 0;
   bool first_ = true;
+  bool eof_ = true, failed_ = false;
+  FileReader* file_ = nullptr;
+  std::size_t window_ = kWindow;
+  std::string buf_;            // the window
+  std::size_t consumed_ = 0;   // the file's bytes before it
+  std::size_t total_;          // the size of all bytes, as far as known
   ProgramCollector& out_;
 };
 
@@ -424,11 +520,43 @@ CatalogueRead ReadCatalogueDocument(const xml::Document& doc) {
   return collector.Take();
 }
 
-std::optional<CatalogueRead> ReadCatalogue(std::string bytes) {
-  if (std::optional<CatalogueRead> read = ReadCatalogueDirect(bytes)) return read;
+namespace {
+
+std::optional<CatalogueRead> ReadCatalogueParsed(std::string bytes) {
   xml::Document doc;
   if (!doc.ParseInPlace(std::move(bytes))) return std::nullopt;
   return ReadCatalogueDocument(doc);
+}
+
+}  // namespace
+
+std::optional<CatalogueRead> ReadCatalogue(std::string bytes) {
+  if (std::optional<CatalogueRead> read = ReadCatalogueDirect(bytes)) return read;
+  return ReadCatalogueParsed(std::move(bytes));
+}
+
+CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t window) {
+  CatalogueFileRead result;
+  {
+    FileReader reader(file, maxBytes);
+    result.status = reader.status();
+    if (!reader.ok()) return result;
+    ProgramCollector collector;
+    DirectReader direct(reader, window ? window : kWindow, collector);
+    if (direct.Read()) {
+      result.read = collector.Take();
+      result.direct = true;
+      return result;
+    }
+    if (direct.ReadFailed()) {
+      result.status = reader.status();
+      return result;
+    }
+  }
+  FileRead whole = ReadWholeFile(file, maxBytes);
+  result.status = whole.status;
+  if (whole.ok()) result.read = ReadCatalogueParsed(std::move(whole.bytes));
+  return result;
 }
 
 }  // namespace vq

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "base/xml.h"
 #include "pipeline/update_records.h"
@@ -52,5 +54,15 @@ CatalogueRead ReadCatalogueDocument(const xml::Document& doc);
 // The direct reader, else a parse of the document; nothing when the bytes are not well-formed
 // XML. The bytes are let go of before it returns.
 std::optional<CatalogueRead> ReadCatalogue(std::string bytes);
+
+// ReadCatalogue of a file within `maxBytes`, which the direct reader takes in pieces, so the
+// file is never held whole beside its entries unless the document reader has to decide.
+struct CatalogueFileRead {
+  ReadStatus status = ReadStatus::kMissing;  // as ReadWholeFile gives it; `read` only with kOk
+  std::optional<CatalogueRead> read;         // nothing when the file is not well-formed XML
+  bool direct = false;                       // the direct reader read it, in pieces
+};
+// `window`: the size of the direct reader's window onto the file; 0 for the usual one.
+CatalogueFileRead ReadCatalogueFile(const std::filesystem::path& file, std::size_t maxBytes, std::size_t window = 0);
 
 }  // namespace vq

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/utf.h"
+#include "support/temp_dir.h"
 
 namespace vq {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Everything a reading decides, in one comparable text.
 std::string Describe(const CatalogueRead& read) {
@@ -29,6 +33,17 @@ std::optional<std::string> ByDocument(const std::string& bytes) {
   xml::Document doc;
   if (!doc.ParseInPlace(bytes)) return std::nullopt;
   return Describe(ReadCatalogueDocument(doc));
+}
+
+// ReadCatalogueFile of a file holding `bytes`, through a window of `window` bytes (0: the
+// usual); `direct` tells whether the direct reader read it.
+std::optional<std::string> FromFile(const std::string& bytes, std::size_t window = 0, bool* direct = nullptr) {
+  testing::TempDir dir;
+  if (!WriteFileAtomically(dir / "c.xml", bytes)) return "not written";
+  const CatalogueFileRead read = ReadCatalogueFile(dir / "c.xml", bytes.size(), window);
+  if (read.status != ReadStatus::kOk) return "not read";
+  if (direct) *direct = read.direct;
+  return read.read ? std::optional(Describe(*read.read)) : std::nullopt;
 }
 
 std::string Program(const std::string& fields) { return "<soft>" + fields + "</soft>"; }
@@ -141,7 +156,58 @@ TEST(CatalogueReaderTest, DirectReaderAgreesWithTheDocumentOrDeclines) {
     }
     const std::optional<CatalogueRead> either = ReadCatalogue(c.bytes);
     EXPECT_EQ(either ? std::optional(Describe(*either)) : std::nullopt, document) << c.what;
+    // Through windows small enough to cut every construct somewhere.
+    for (std::size_t window : {0, 1, 2, 3, 5, 16, 61}) {
+      if (c.bytes.size() > 100000 && window != 0) continue;
+      bool byDirect = false;
+      EXPECT_EQ(FromFile(c.bytes, window, &byDirect), document) << c.what << " " << window;
+      EXPECT_EQ(byDirect, c.expect == Expect::kDirect) << c.what << " " << window;
+    }
   }
+}
+
+// A file is read through a window far smaller than a large catalogue: a reading is the same
+// whatever falls on the window's edges, also for elements and comments larger than it, and
+// whatever the direct reader declines, close to the end or not, still goes to the document.
+TEST(CatalogueReaderTest, AFileReadInPiecesReadsAsItsBytes) {
+  std::string programs;
+  for (int i = 0; programs.size() < 700000; ++i)
+    programs += Program("<srid>" + std::to_string(i) + "</srid><sname>Program " + std::to_string(i) +
+                        " &amp; caf\xC3\xA9</sname><shsv>1." + std::to_string(i % 7) + "</shsv>") + "\n";
+  const std::string huge(600000, 'x');
+  const std::string body = programs + Program("<srid>big</srid><sname>" + huge + "</sname>") + "<!--" + huge + "-->" +
+                           "<soft><note>" + huge + "</note></soft>" + programs;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"direct", "<WebUpdate>" + body + "</WebUpdate>\n<!--" + huge + "-->\n"},
+      {"a long prolog", "<?xml version=\"1.0\"?><!--" + huge + "--><WebUpdate count=\"5\">" + body + "</WebUpdate>"},
+      {"CDATA near the end", "<WebUpdate>" + body + Program("<sname><![CDATA[A]]></sname>") + "</WebUpdate>"},
+      {"text after the root", "<WebUpdate>" + body + "</WebUpdate>" + huge},
+      {"cut off", "<WebUpdate>" + body},
+      {"NUL far in", "<WebUpdate>" + body + std::string(1, '\0') + "</WebUpdate>"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CatalogueRead> whole = ReadCatalogue(c.bytes);
+    EXPECT_EQ(FromFile(c.bytes), whole ? std::optional(Describe(*whole)) : std::nullopt) << c.what;
+  }
+  bool byDirect = false;
+  const std::optional<std::string> direct = FromFile(cases[0].bytes, 0, &byDirect);
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(byDirect);
+  EXPECT_NE(direct->find("[big][" + huge + "]"), std::string::npos);
+}
+
+TEST(CatalogueReaderTest, AFileThatCannotBeReadHasItsStatus) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "folder");
+  ASSERT_TRUE(WriteFileAtomically(dir / "f", "<WebUpdate>" + kGood + "</WebUpdate>"));
+  EXPECT_EQ(ReadCatalogueFile(dir / "missing", 100).status, ReadStatus::kMissing);
+  EXPECT_EQ(ReadCatalogueFile(dir / "folder", 100).status, ReadStatus::kNotAFile);
+  EXPECT_EQ(ReadCatalogueFile(dir / "f", 10).status, ReadStatus::kTooLarge);
+  EXPECT_FALSE(ReadCatalogueFile(dir / "f", 10).read);
+  EXPECT_TRUE(ReadCatalogueFile(dir / "f", 1000).read);
 }
 
 TEST(CatalogueReaderTest, FieldsAndVerdict) {

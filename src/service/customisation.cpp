@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "base/url.h"
 #include "base/utf.h"
@@ -216,7 +217,12 @@ Text PostCustomiseForm(const Text& body) {
   }
 }
 
-bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catalogue) {
+namespace {
+
+// The pull exchange and what it changes. `visit(fn)` calls fn with the catalogue; only the
+// entries of the chosen identifiers are copied out of it, so the list is never copied whole.
+template <typename Visit>
+bool Pull(const Text& id, Visit visit) {
   try {
     const auto answer = ParseAnswer(Exchange(PullRequestBody(id), kPullAttempts, kPullPauseMs));
     if (!answer) return true;
@@ -228,14 +234,19 @@ bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catal
     const auto choices = ParseChoices(*data);
     if (!choices) return true;
 
-    std::map<TextView, const CatalogueEntry*> bySrid;  // the first entry of each identifier
-    for (const auto& entry : catalogue) bySrid.emplace(entry.srid, &entry);
+    std::map<TextView, std::optional<CatalogueEntry>> bySrid;  // the first entry of each identifier
+    for (const auto& [identifier, bits] : choices->Object()) bySrid.emplace(identifier, std::nullopt);
+    visit([&](const std::vector<CatalogueEntry>& catalogue) {
+      for (const auto& entry : catalogue) {
+        const auto found = bySrid.find(entry.srid);
+        if (found != bySrid.end() && !found->second) found->second = entry;
+      }
+    });
     std::map<Text, Choice> byName;
     for (const auto& [identifier, bits] : choices->Object()) {
-      const auto found = bySrid.find(identifier);
-      if (found == bySrid.end()) continue;
-      const CatalogueEntry& entry = *found->second;
-      byName[entry.sname] = Choice{BitsOf(bits), entry.shsv, entry.shbv};
+      const std::optional<CatalogueEntry>& entry = bySrid.find(identifier)->second;
+      if (!entry) continue;
+      byName[entry->sname] = Choice{BitsOf(bits), entry->shsv, entry->shbv};
     }
     MergeIntoHideList(byName);
     SaveHideFileQuietly();
@@ -245,7 +256,17 @@ bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catal
   }
 }
 
-bool PullCustomisations(const Text& id) { return PullCustomisations(id, CatalogueList().Snapshot()); }
+}  // namespace
+
+bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catalogue) {
+  return Pull(id, [&](const auto& fn) { fn(catalogue); });
+}
+
+bool PullCustomisations(const Text& id) {
+  return Pull(id, [](const auto& fn) {
+    CatalogueList().Read([&](const std::vector<CatalogueEntry>& items, auto) { fn(items); });
+  });
+}
 
 void PollCustomisations(bool& slow) {
   try {

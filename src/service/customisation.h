@@ -37,7 +37,7 @@ Text PostCustomiseForm(const Text& body);
 // HideList by the catalogue's program names and saves the hide file. False only when the
 // service answered and did not confirm the identifier ("ot" not 1).
 bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catalogue);
-bool PullCustomisations(const Text& id);  // with a snapshot of CatalogueList
+bool PullCustomisations(const Text& id);  // with CatalogueList, read under its lock
 
 // One poll with the stored identifier: when the service has new choices ("dy" 1), applies them
 // to ResultList and HideList, saves both files and posts message 2224 to the main window.

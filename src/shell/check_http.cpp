@@ -45,6 +45,11 @@ HttpResponse CheckHttp::Get(const std::string& url, const HttpOptions& options) 
   return Request(url, options, [&](const HttpOptions& o) { return inner_->Get(url, o); });
 }
 
+HttpResponse CheckHttp::GetStreamed(const std::string& url, const HttpBodySink& sink, const HttpOptions& options) {
+  if (!inner_) return {};
+  return Request(url, options, [&](const HttpOptions& o) { return inner_->GetStreamed(url, sink, o); });
+}
+
 HttpResponse CheckHttp::PostForm(const std::string& url, const std::string& body, const HttpOptions& options) {
   if (!inner_) return {};
   return Request(url, options, [&](const HttpOptions& o) { return inner_->PostForm(url, body, o); });

@@ -11,6 +11,7 @@ class CheckHttp final : public Http {
  public:
   explicit CheckHttp(Http* inner) : inner_(inner) {}
   HttpResponse Get(const std::string& url, const HttpOptions& options = {}) override;
+  HttpResponse GetStreamed(const std::string& url, const HttpBodySink& sink, const HttpOptions& options = {}) override;
   HttpResponse PostForm(const std::string& url, const std::string& body, const HttpOptions& options = {}) override;
 
  private:

@@ -41,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.paths.SetRoot(vq::fuzz::SandboxFolder());
   vq::fuzz::WriteFile(vq::CatalogueFile(), bytes);
 
+  // Through a window of a few bytes, the file reads as its bytes do, and by the same reader.
+  const vq::CatalogueFileRead inPieces = vq::ReadCatalogueFile(vq::CatalogueFile(), size + 1, 1 + size % 7);
+  const std::optional<vq::CatalogueRead> whole = vq::ReadCatalogue(std::string(bytes));
+  if (inPieces.status != vq::ReadStatus::kOk) vq::fuzz::Fail("the file was not read");
+  if (inPieces.read.has_value() != whole.has_value() ||
+      (whole && (!Same(inPieces.read->entries, whole->entries) || !Same(inPieces.read->shape, whole->shape))))
+    vq::fuzz::Fail("the file read in pieces differs from its bytes");
+  if (inPieces.direct != vq::ReadCatalogueDirect(bytes).has_value())
+    vq::fuzz::Fail("the direct reader took the file in pieces and not its bytes, or the other way round");
+
   vq::LoadCatalogue();
   const auto entries = vq::CatalogueList().Snapshot();
   vq::xml::Document doc;

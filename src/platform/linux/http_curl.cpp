@@ -20,6 +20,8 @@ struct Sink {
   CURL* curl;
   std::string* body;
   std::size_t limit;
+  const HttpBodySink* stream = nullptr;  // takes the body instead of `body`
+  std::size_t received = 0;
   bool overflow = false;
   bool sized = false;
 };
@@ -37,11 +39,16 @@ void Reserve(Sink& sink) {
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& sink = *static_cast<Sink*>(user);
   const std::size_t bytes = size * count;
-  if (!sink.sized) Reserve(sink);
-  if (bytes > sink.limit - sink.body->size()) {
+  if (bytes > sink.limit - sink.received) {
     sink.overflow = true;
     return 0;  // curl ends the transfer with a write error
   }
+  sink.received += bytes;
+  if (sink.stream) {
+    (*sink.stream)(std::string_view(data, bytes));
+    return bytes;
+  }
+  if (!sink.sized) Reserve(sink);
   sink.body->append(data, bytes);
   return bytes;
 }
@@ -54,19 +61,24 @@ class CurlHttp final : public Http {
     return Perform(url, nullptr, options);
   }
 
+  HttpResponse GetStreamed(const std::string& url, const HttpBodySink& sink, const HttpOptions& options) override {
+    return Perform(url, nullptr, options, &sink);
+  }
+
   HttpResponse PostForm(const std::string& url, const std::string& body, const HttpOptions& options) override {
     return Perform(url, &body, options);
   }
 
  private:
-  static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options) {
+  static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options,
+                              const HttpBodySink* stream = nullptr) {
     HttpResponse response;
     // Only plain http and https addresses: no other scheme, no user name or password, nothing
     // that could change the request.
     if (!IsWebAddress(Utf8ToUtf16(url))) return response;
     CURL* curl = curl_easy_init();
     if (!curl) return response;
-    Sink sink{curl, &response.body, options.maxBodyBytes};
+    Sink sink{curl, &response.body, options.maxBodyBytes, stream};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

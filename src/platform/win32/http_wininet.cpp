@@ -101,12 +101,17 @@ class WinInetHttp final : public Http {
     return Perform(url, nullptr, options);
   }
 
+  HttpResponse GetStreamed(const std::string& url, const HttpBodySink& sink, const HttpOptions& options) override {
+    return Perform(url, nullptr, options, &sink);
+  }
+
   HttpResponse PostForm(const std::string& url, const std::string& body, const HttpOptions& options) override {
     return Perform(url, &body, options);
   }
 
  private:
-  static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options) {
+  static HttpResponse Perform(const std::string& url, const std::string* form, const HttpOptions& options,
+                              const HttpBodySink* stream = nullptr) {
     HttpResponse response;
     Target target;
     if (!Crack(url, target)) return response;
@@ -157,7 +162,8 @@ class WinInetHttp final : public Http {
     const bool hasLength = ContentLength(request.get(), announced);
     if (hasLength && announced > options.maxBodyBytes) return response;
 
-    std::string body;
+    std::string body;  // unless `stream` takes it
+    std::size_t received = 0;
     char buffer[16384];
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -168,11 +174,13 @@ class WinInetHttp final : public Http {
       DWORD read = 0;
       if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return response;
       if (read == 0) break;
-      if (read > options.maxBodyBytes - body.size()) return response;
-      body.append(buffer, read);
+      if (read > options.maxBodyBytes - received) return response;
+      received += read;
+      if (stream) (*stream)(std::string_view(buffer, read));
+      else body.append(buffer, read);
     }
     // An answer that ended before its announced length broke off.
-    if (hasLength && body.size() != announced) return response;
+    if (hasLength && received != announced) return response;
     response.transportOk = true;
     response.status = static_cast<int>(status);
     response.body = std::move(body);
