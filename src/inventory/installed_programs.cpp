@@ -50,14 +50,17 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     entry.NativeView = pass.nativeView ? 1 : 0;
     if (entry.DisplayName.empty()) continue;
     // The first entry read of a name and version stays.
-    if (!seen.insert(ToLower(entry.DisplayName) + u'\0' + ToLower(entry.DisplayVersion)).second) continue;
+    Text key;
+    key.reserve(entry.DisplayName.size() + 1 + entry.DisplayVersion.size());
+    key.append(entry.DisplayName).append(1, u'\0').append(entry.DisplayVersion);
+    ToLowerInPlace(key);
+    if (!seen.insert(std::move(key)).second) continue;
     scan.entries.push_back(std::move(entry));
   }
 }
 
 bool Unwanted(const UninstallEntry& e) {
-  const Text name = ToLower(e.DisplayName);
-  if (Contains(name, u"microsoft") || Contains(name, u"windows")) return true;
+  if (ContainsNoCase(e.DisplayName, u"microsoft") || ContainsNoCase(e.DisplayName, u"windows")) return true;
   if (e.DisplayIcon.empty() && e.UninstallString.empty()) return true;
   if (Contains(e.DisplayName, u"KB")) return true;
   if (!e.DisplayIcon.empty() && Contains(e.DisplayIcon, u"msiexec")) return true;
@@ -129,7 +132,7 @@ void FilterUninstallEntries(InventoryScan& scan) {
   entries.erase(std::remove_if(entries.begin(), entries.end(), Unwanted), entries.end());
   for (auto& e : entries) e.DisplayIcon = CleanDisplayIcon(std::move(e.DisplayIcon));
   for (auto& e : entries) {
-    if (!Contains(ToLower(e.DisplayIcon), u".exe")) continue;
+    if (!ContainsNoCase(e.DisplayIcon, u".exe")) continue;
     // The file system ignores case, so the path is asked as written: the same file, found
     // without a search for its lower-cased name.
     Text icon = e.DisplayIcon;

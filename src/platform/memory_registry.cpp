@@ -97,6 +97,15 @@ class MemoryRegistry::Key final : public RegistryKey {
     return reg::kSuccess;
   }
 
+  std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out) override {
+    std::lock_guard lock(owner_.mutex_);
+    auto it = node_.values.find(Fold(name, owner_.folded_));
+    if (it == node_.values.end()) return reg::kFileNotFound;
+    if (it->second.data.size() > bufferBytes) return reg::kMoreData;
+    RegTextFromBytes(it->second.data, out);
+    return reg::kSuccess;
+  }
+
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
     std::lock_guard lock(owner_.mutex_);
     SetIn(node_, Fold(name, owner_.folded_), name, type, data);
