@@ -8,8 +8,7 @@ namespace {
 
 // `text` lower-cased into `buffer`, which is reused from call to call.
 TextView Fold(TextView text, Text& buffer) {
-  buffer.assign(text);
-  for (char16_t& c : buffer) c = ToLowerChar(c);
+  ToLowerInto(text, buffer);
   return buffer;
 }
 

@@ -284,7 +284,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
           AppendUtf8(native, part);
       }
     }
-    if (present && resolved_.find(path) == resolved_.end()) resolved_.emplace(Text(path), native);
+    if (present) resolved_.try_emplace(Text(path), native);
     if (found) *found = present;
     return native;
   }
