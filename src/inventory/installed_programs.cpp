@@ -26,14 +26,19 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
   const std::uint32_t access = reg::kRead | pass.view;
   auto key = registry.OpenKey(pass.root, kUninstallKey, access);
   if (!key) return;
+  // Kept from subkey to subkey: the name and the path are made in the same room each time.
+  Text name, subkeyPath(kUninstallKey);
+  subkeyPath.push_back(u'\\');
+  const std::size_t nameAt = subkeyPath.size();
   for (std::uint32_t index = 0;; ++index) {
-    Text name;
+    name.clear();
     const std::int32_t status = key->EnumSubkey(index, kMaxSubkeyChars, name);
     if (status == reg::kNoMoreItems) break;
     // Any other failure than a name too long for the buffer would repeat for every index.
     if (status != reg::kSuccess && status != reg::kMoreData) break;
     if (status != reg::kSuccess || name.empty()) continue;
-    const Text subkeyPath = Text(kUninstallKey) + u"\\" + name;
+    subkeyPath.resize(nameAt);
+    subkeyPath += name;
     auto subkey = registry.OpenKey(pass.root, subkeyPath, access);
     if (!subkey) continue;
 
@@ -151,15 +156,18 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   ReadUninstallEntries(scan, bitness);
   FilterUninstallEntries(scan);
   CollectShortcuts(scan);
-  for (const UninstallEntry& entry : scan.entries) {
+  // Each entry's texts move into its program: the entries are not read again, and the
+  // choice of the executable needs only their bitness.
+  scan.programs.reserve(scan.entries.size());
+  for (UninstallEntry& entry : scan.entries) {
     LocalProgram p;
-    p.RegPath = entry.RegPath;
-    p.RegKeyName = entry.RegKeyName;
-    p.DisplayName = entry.DisplayName;
-    p.DisplayVersion = entry.DisplayVersion;
-    p.Publisher = entry.Publisher;
-    p.DisplayIcon = entry.DisplayIcon;
-    p.UninstallString = entry.UninstallString;
+    p.RegPath = std::move(entry.RegPath);
+    p.RegKeyName = std::move(entry.RegKeyName);
+    p.DisplayName = std::move(entry.DisplayName);
+    p.DisplayVersion = std::move(entry.DisplayVersion);
+    p.Publisher = std::move(entry.Publisher);
+    p.DisplayIcon = std::move(entry.DisplayIcon);
+    p.UninstallString = std::move(entry.UninstallString);
     p.Bitness = entry.Bitness;
     p.NativeView = entry.NativeView;
     if (p.Bitness == -1) p.Bitness = BitnessFromDisplayName(p.DisplayName);

@@ -196,14 +196,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
-    if (const std::string* real = PlainPathDrive(path)) {
-      // "C:\a\b" in ASCII with no empty, "." or ".." part: one copy, the separators turned.
-      native.resize(real->size() + path.size() - 2);
-      std::memcpy(native.data(), real->data(), real->size());
-      char* out = native.data() + real->size();
-      for (std::size_t i = 2; i < path.size(); ++i) *out++ = path[i] == u'\\' ? '/' : static_cast<char>(path[i]);
-      return native;
-    }
+    if (PlainExactPath(path, native)) return native;
     parts_.clear();  // kept from call to call: a scan asks thousands of paths
     if (!Split(path, native, parts_)) return {};
     const std::string& real = RealDrive(path[0], native);
@@ -227,27 +220,35 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     return real->second;
   }
 
-  // The real folder of the path's drive when the path is plain: "X:" and then only "\name"
-  // parts of ASCII, none empty, "." or "..", no "/"; null otherwise.
-  const std::string* PlainPathDrive(TextView path) {
-    if (path.size() < 4 || path[1] != u':' || path[2] != u'\\' || !IsAsciiLetter(path[0])) return nullptr;
-    for (std::size_t i = 2; i < path.size(); ++i) {
-      const char16_t c = path[i];
-      if (c >= 0x80 || c == u'/' || c == 0) return nullptr;
+  // A plain path in one pass: "X:" of a drive already found, then only "\\name" parts of
+  // ASCII, none empty, "." or "..", and no "/": the drive's real folder and the parts as they
+  // are, the separators turned. False (and `native` of no meaning) for any other path.
+  bool PlainExactPath(TextView path, std::string& native) {
+    if (path.size() < 4 || path[1] != u':' || path[2] != u'\\' || !IsAsciiLetter(path[0])) return false;
+    const auto known = realDrives_.find(ToLowerChar(path[0]));
+    if (known == realDrives_.end()) return false;  // the first path of a drive takes the long way
+    const std::string& real = known->second;
+    native.resize(real.size() + path.size() - 2);
+    std::memcpy(native.data(), real.data(), real.size());
+    char* out = native.data() + real.size();
+    std::size_t partStart = 3;
+    for (std::size_t i = 2; i <= path.size(); ++i) {
+      const char16_t c = i < path.size() ? path[i] : u'\\';
       if (c == u'\\') {
-        // The part after this separator: not empty, not "." or "..".
-        const char16_t next = i + 1 < path.size() ? path[i + 1] : u'\\';
-        if (next == u'\\') return nullptr;
-        if (next == u'.') {
-          const char16_t after = i + 2 < path.size() ? path[i + 2] : u'\\';
-          if (after == u'\\' || (after == u'.' && (i + 3 >= path.size() || path[i + 3] == u'\\'))) return nullptr;
+        if (i > 2) {
+          // The part that ends here: not empty, not "." or "..".
+          const std::size_t length = i - partStart;
+          if (length == 0 || (path[partStart] == u'.' && (length == 1 || (length == 2 && path[partStart + 1] == u'.'))))
+            return false;
+          partStart = i + 1;
         }
+        if (i < path.size()) *out++ = '/';
+        continue;
       }
+      if (c >= 0x80 || c == u'/' || c == 0) return false;
+      *out++ = static_cast<char>(c);
     }
-    const char16_t letter = ToLowerChar(path[0]);
-    auto known = realDrives_.find(letter);
-    if (known != realDrives_.end()) return &known->second;
-    return nullptr;  // the first path of a drive takes the long way, which finds its folder
+    return true;
   }
 
   // The native path of a Windows path through the folder listings, and whether its last part
