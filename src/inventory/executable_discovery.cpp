@@ -161,6 +161,7 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
+  scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
     Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);

@@ -140,8 +140,13 @@ void FilterUninstallEntries(InventoryScan& scan) {
     if (!ContainsNoCase(e.DisplayIcon, u".exe")) continue;
     // The file system ignores case, so the path is asked as written: the same file, found
     // without a search for its lower-cased name.
-    Text icon = e.DisplayIcon;
-    icon.erase(std::remove(icon.begin(), icon.end(), u'"'), icon.end());
+    Text unquoted;
+    TextView icon = e.DisplayIcon;
+    if (icon.find(u'"') != npos) {
+      unquoted.assign(icon);
+      unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), u'"'), unquoted.end());
+      icon = unquoted;
+    }
     if (const auto bitness = scan.files.Bitness(icon)) e.Bitness = *bitness;
   }
 }
