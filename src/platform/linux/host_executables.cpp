@@ -162,9 +162,14 @@ ExecutableFacts InspectExecutable(const NativeFile& file) {
 }
 
 Text ReadShortcutFile(const NativeFile& file) {
-  std::string bytes, error;
-  if (!ReadRegularFile(file, kMaxShortcutBytes, bytes, error)) return {};
-  return ReadShortcutTarget(bytes);
+  std::string bytes;
+  return ReadShortcutFile(file, bytes);
+}
+
+Text ReadShortcutFile(const NativeFile& file, std::string& buffer) {
+  std::string error;
+  if (!ReadRegularFile(file, kMaxShortcutBytes, buffer, error)) return {};
+  return ReadShortcutTarget(buffer);
 }
 
 bool ReadRegularFile(const NativeFile& path, std::uint64_t maxBytes, std::string& out, std::string& error) {

@@ -119,6 +119,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<char16_t, std::string> drives_;
   std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
   std::vector<TextView> parts_;
+  std::string shortcutBytes_;  // each shortcut's bytes in turn
   TextMap<std::string> searchTrees_;  // per search root, its real folder
   TextMap<std::string> resolved_;     // Windows paths found in the listings
 
@@ -407,7 +408,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
   std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
-  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path)); }
+  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
   ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
 
   // OsInfo
