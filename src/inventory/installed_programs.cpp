@@ -78,10 +78,22 @@ bool IsDigitOrDot(int c) { return IsDigit(c) || c == '.'; }
 }  // namespace
 
 Text UninstallRegPath(bool localMachine, TextView subkeyPath, bool nativeView) {
-  Text path = Text(localMachine ? u"HKEY_LOCAL_MACHINE\\" : u"HKEY_CURRENT_USER\\") + Text(subkeyPath);
+  const TextView root = localMachine ? u"HKEY_LOCAL_MACHINE\\" : u"HKEY_CURRENT_USER\\";
+  constexpr TextView kView = u"Wow6432Node\\";
+  // The scan's own subkeys: "Microsoft\\Windows" comes first right after "SOFTWARE\\" (the
+  // root names hold neither), so the view's name goes there.
+  std::size_t p = npos;
   if (!nativeView) {
-    const std::size_t p = FindNoCase(path, u"microsoft\\windows");
-    if (p != npos && p > 0) path.insert(p, u"Wow6432Node\\");
+    constexpr TextView kSoftware = u"SOFTWARE\\";
+    if (subkeyPath.substr(0, kUninstallKey.size()) == kUninstallKey)
+      p = root.size() + kSoftware.size();
+  }
+  Text path;
+  path.reserve(root.size() + subkeyPath.size() + (nativeView ? 0 : kView.size()));
+  path.append(root).append(subkeyPath);
+  if (!nativeView) {
+    if (p == npos) p = FindNoCase(path, u"microsoft\\windows");
+    if (p != npos && p > 0) path.insert(p, kView);
   }
   return path;
 }
