@@ -165,12 +165,13 @@ MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool creat
     const TextView part = path.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
-    auto it = node->children.find(Fold(part, folded));
-    if (it == node->children.end()) {
+    const TextView key = Fold(part, folded);
+    auto it = node->children.lower_bound(key);
+    if (it == node->children.end() || TextView(it->first) != key) {
       if (!create) return nullptr;
       Node* child = NewNode();
       child->name.assign(part);
-      it = node->children.emplace(folded, child).first;
+      it = node->children.emplace_hint(it, key, child);  // one search, not a second one to insert
       ++node->generation;
     }
     node = it->second;

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -40,7 +41,10 @@ void RegTextFromBytes(std::string_view data, Text& out) {
   std::size_t length = 0;
   while (length < units && unitAt(length) != 0) ++length;
   out.resize(length);
-  for (std::size_t i = 0; i < length; ++i) out[i] = unitAt(i);
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(out.data(), data.data(), 2 * length);  // the stored units are the text's own
+  else
+    for (std::size_t i = 0; i < length; ++i) out[i] = unitAt(i);
 }
 
 std::int32_t RegistryKey::QueryText(TextView name, std::size_t bufferBytes, Text& out) {
