@@ -46,6 +46,16 @@ Text ToLower(TextView s) {
   return out;
 }
 
+void ToLowerInto(TextView s, Text& out) {
+  out.assign(s);
+  ToLowerInPlace(out);
+}
+
+void ToLowerInPlace(Text& s) {
+  const auto& t = LowerTable();
+  for (auto& c : s) c = t[c];
+}
+
 bool EqualsNoCase(TextView a, TextView b) {
   if (a.size() != b.size()) return false;
   const auto& t = LowerTable();

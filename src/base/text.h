@@ -29,6 +29,9 @@ TextView TrimmedView(TextView s);
 // Simple Unicode lower-case mapping of one code unit; the same table on both builds.
 char16_t ToLowerChar(char16_t c);
 Text ToLower(TextView s);
+// The same into `out`, whose room is reused: a lookup key made again and again costs no allocation.
+void ToLowerInto(TextView s, Text& out);
+void ToLowerInPlace(Text& s);
 
 bool EqualsNoCase(TextView a, TextView b);
 // Position of the first occurrence of needle at or after `from`, comparing lower-cased; npos if none.

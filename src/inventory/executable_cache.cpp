@@ -6,18 +6,18 @@
 namespace vq {
 
 bool ExecutableCache::Exists(TextView path) {
-  const Text key = ToLower(path);
-  auto it = exists_.find(key);
+  ToLowerInto(path, key_);
+  auto it = exists_.find(key_);
   if (it != exists_.end()) return it->second;
   // A file already read as an executable exists; no need to ask again.
-  auto file = files_.find(key);
+  auto file = files_.find(key_);
   const bool exists = (file != files_.end() && file->second.bitness) || CurrentPlatform().files->FileExists(path);
-  return exists_.emplace(key, exists).first->second;
+  return exists_.emplace(key_, exists).first->second;
 }
 
 const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
-  const Text key = ToLower(path);
-  auto it = files_.find(key);
+  ToLowerInto(path, key_);
+  auto it = files_.find(key_);
   if (it != files_.end()) return it->second;
   ExecutableFacts found = CurrentPlatform().executables->Inspect(path);
   Facts facts;
@@ -32,7 +32,7 @@ const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
     VersionStringsOf(info, names, values, 4);
     for (int n = 0; n < 4; ++n) *out[n] = std::move(values[n]);
   }
-  return files_.emplace(key, std::move(facts)).first->second;
+  return files_.emplace(key_, std::move(facts)).first->second;
 }
 
 std::optional<int> ExecutableCache::Bitness(TextView path) { return Inspect(path).bitness; }

@@ -35,6 +35,7 @@ class ExecutableCache {
  private:
   std::unordered_map<Text, bool> exists_;
   std::unordered_map<Text, Facts> files_;
+  Text key_;  // the lower-cased path of a lookup; copied only into a new entry
 };
 
 }  // namespace vq

@@ -81,9 +81,8 @@ class RootSearch {
   std::vector<Found>& found_;
 };
 
-bool IsHelpOrUninstall(const Text& fileName) {
-  const Text name = ToLower(fileName);
-  return Contains(name, u"\u5378\u8F7D") || Contains(name, u"help") || Contains(name, u"uninstall");
+bool IsHelpOrUninstall(TextView name) {
+  return Contains(name, u"\u5378\u8F7D") || ContainsNoCase(name, u"help") || ContainsNoCase(name, u"uninstall");
 }
 
 Text FolderOf(TextView path, std::size_t minSlash) {
@@ -162,6 +161,7 @@ void CollectShortcuts(InventoryScan& scan) {
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
   std::unordered_set<Text> targets;
+  scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
     Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
@@ -187,7 +187,7 @@ void CollectShortcuts(InventoryScan& scan) {
   }
   auto& list = scan.shortcuts;
   list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const ShortcutRecord& r) { return Contains(ToLower(r.productName), u"microsoft"); }),
+                            [](const ShortcutRecord& r) { return ContainsNoCase(r.productName, u"microsoft"); }),
              list.end());
 }
 
@@ -195,8 +195,8 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   // 1. The executable named by the display icon.
   const std::size_t slash = program.DisplayIcon.rfind(u'\\');
   if (!program.DisplayIcon.empty() && slash != npos) {
-    const Text file = ToLower(TextView(program.DisplayIcon).substr(slash + 1));
-    if (Contains(file, u"exe") && !Contains(file, u"unins") && !Contains(file, u"setup") &&
+    const TextView file = TextView(program.DisplayIcon).substr(slash + 1);
+    if (ContainsNoCase(file, u"exe") && !ContainsNoCase(file, u"unins") && !ContainsNoCase(file, u"setup") &&
         scan.files.Exists(program.DisplayIcon)) {
       const VersionFacts& v = scan.files.Versions(program.DisplayIcon);
       program.FileVersion = v.numericVersion;

@@ -26,14 +26,19 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
   const std::uint32_t access = reg::kRead | pass.view;
   auto key = registry.OpenKey(pass.root, kUninstallKey, access);
   if (!key) return;
+  // Kept from subkey to subkey: the name and the path are made in the same room each time.
+  Text name, subkeyPath(kUninstallKey);
+  subkeyPath.push_back(u'\\');
+  const std::size_t nameAt = subkeyPath.size();
   for (std::uint32_t index = 0;; ++index) {
-    Text name;
+    name.clear();
     const std::int32_t status = key->EnumSubkey(index, kMaxSubkeyChars, name);
     if (status == reg::kNoMoreItems) break;
     // Any other failure than a name too long for the buffer would repeat for every index.
     if (status != reg::kSuccess && status != reg::kMoreData) break;
     if (status != reg::kSuccess || name.empty()) continue;
-    const Text subkeyPath = Text(kUninstallKey) + u"\\" + name;
+    subkeyPath.resize(nameAt);
+    subkeyPath += name;
     auto subkey = registry.OpenKey(pass.root, subkeyPath, access);
     if (!subkey) continue;
 
@@ -50,14 +55,17 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     entry.NativeView = pass.nativeView ? 1 : 0;
     if (entry.DisplayName.empty()) continue;
     // The first entry read of a name and version stays.
-    if (!seen.insert(ToLower(entry.DisplayName) + u'\0' + ToLower(entry.DisplayVersion)).second) continue;
+    Text key;
+    key.reserve(entry.DisplayName.size() + 1 + entry.DisplayVersion.size());
+    key.append(entry.DisplayName).append(1, u'\0').append(entry.DisplayVersion);
+    ToLowerInPlace(key);
+    if (!seen.insert(std::move(key)).second) continue;
     scan.entries.push_back(std::move(entry));
   }
 }
 
 bool Unwanted(const UninstallEntry& e) {
-  const Text name = ToLower(e.DisplayName);
-  if (Contains(name, u"microsoft") || Contains(name, u"windows")) return true;
+  if (ContainsNoCase(e.DisplayName, u"microsoft") || ContainsNoCase(e.DisplayName, u"windows")) return true;
   if (e.DisplayIcon.empty() && e.UninstallString.empty()) return true;
   if (Contains(e.DisplayName, u"KB")) return true;
   if (!e.DisplayIcon.empty() && Contains(e.DisplayIcon, u"msiexec")) return true;
@@ -70,10 +78,22 @@ bool IsDigitOrDot(int c) { return IsDigit(c) || c == '.'; }
 }  // namespace
 
 Text UninstallRegPath(bool localMachine, TextView subkeyPath, bool nativeView) {
-  Text path = Text(localMachine ? u"HKEY_LOCAL_MACHINE\\" : u"HKEY_CURRENT_USER\\") + Text(subkeyPath);
+  const TextView root = localMachine ? u"HKEY_LOCAL_MACHINE\\" : u"HKEY_CURRENT_USER\\";
+  constexpr TextView kView = u"Wow6432Node\\";
+  // The scan's own subkeys: "Microsoft\\Windows" comes first right after "SOFTWARE\\" (the
+  // root names hold neither), so the view's name goes there.
+  std::size_t p = npos;
   if (!nativeView) {
-    const std::size_t p = FindNoCase(path, u"microsoft\\windows");
-    if (p != npos && p > 0) path.insert(p, u"Wow6432Node\\");
+    constexpr TextView kSoftware = u"SOFTWARE\\";
+    if (subkeyPath.substr(0, kUninstallKey.size()) == kUninstallKey)
+      p = root.size() + kSoftware.size();
+  }
+  Text path;
+  path.reserve(root.size() + subkeyPath.size() + (nativeView ? 0 : kView.size()));
+  path.append(root).append(subkeyPath);
+  if (!nativeView) {
+    if (p == npos) p = FindNoCase(path, u"microsoft\\windows");
+    if (p != npos && p > 0) path.insert(p, kView);
   }
   return path;
 }
@@ -129,11 +149,16 @@ void FilterUninstallEntries(InventoryScan& scan) {
   entries.erase(std::remove_if(entries.begin(), entries.end(), Unwanted), entries.end());
   for (auto& e : entries) e.DisplayIcon = CleanDisplayIcon(std::move(e.DisplayIcon));
   for (auto& e : entries) {
-    if (!Contains(ToLower(e.DisplayIcon), u".exe")) continue;
+    if (!ContainsNoCase(e.DisplayIcon, u".exe")) continue;
     // The file system ignores case, so the path is asked as written: the same file, found
     // without a search for its lower-cased name.
-    Text icon = e.DisplayIcon;
-    icon.erase(std::remove(icon.begin(), icon.end(), u'"'), icon.end());
+    Text unquoted;
+    TextView icon = e.DisplayIcon;
+    if (icon.find(u'"') != npos) {
+      unquoted.assign(icon);
+      unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), u'"'), unquoted.end());
+      icon = unquoted;
+    }
     if (const auto bitness = scan.files.Bitness(icon)) e.Bitness = *bitness;
   }
 }
@@ -148,15 +173,18 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   ReadUninstallEntries(scan, bitness);
   FilterUninstallEntries(scan);
   CollectShortcuts(scan);
-  for (const UninstallEntry& entry : scan.entries) {
+  // Each entry's texts move into its program: the entries are not read again, and the
+  // choice of the executable needs only their bitness.
+  scan.programs.reserve(scan.entries.size());
+  for (UninstallEntry& entry : scan.entries) {
     LocalProgram p;
-    p.RegPath = entry.RegPath;
-    p.RegKeyName = entry.RegKeyName;
-    p.DisplayName = entry.DisplayName;
-    p.DisplayVersion = entry.DisplayVersion;
-    p.Publisher = entry.Publisher;
-    p.DisplayIcon = entry.DisplayIcon;
-    p.UninstallString = entry.UninstallString;
+    p.RegPath = std::move(entry.RegPath);
+    p.RegKeyName = std::move(entry.RegKeyName);
+    p.DisplayName = std::move(entry.DisplayName);
+    p.DisplayVersion = std::move(entry.DisplayVersion);
+    p.Publisher = std::move(entry.Publisher);
+    p.DisplayIcon = std::move(entry.DisplayIcon);
+    p.UninstallString = std::move(entry.UninstallString);
     p.Bitness = entry.Bitness;
     p.NativeView = entry.NativeView;
     if (p.Bitness == -1) p.Bitness = BitnessFromDisplayName(p.DisplayName);

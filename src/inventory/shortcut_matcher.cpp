@@ -31,13 +31,14 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
   for (const ShortcutRecord& r : shortcuts) units += r.fileName.size();
   nodes_.reserve(units);
   nodes_.emplace_back();
+  Text name;  // each shortcut's name in turn, lower-cased into the same room
   for (std::size_t k = 0; k < shortcuts.size(); ++k) {
     const ShortcutRecord& r = shortcuts[k];
     bitness_.push_back(r.bitness);
     // An empty name or product name would belong to every program, so it belongs to none.
     Text product = ToLower(TrimmedView(r.productName));
     if (!product.empty()) products_[std::move(product)].push_back(k);
-    const Text name = ToLower(TrimmedView(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))));
+    ToLowerInto(TrimmedView(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))), name);
     if (name.empty()) continue;
     // A name met before ends at the node where it ended then.
     int node = 0;

@@ -7,11 +7,6 @@
 namespace vq {
 namespace {
 
-void AppendHex4(Text& out, std::uint16_t value) {
-  constexpr char16_t kDigits[] = u"0123456789abcdef";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
-}
-
 void AppendDecimal(Text& out, std::uint32_t value) {
   char16_t digits[10];
   int n = 0;
@@ -32,11 +27,15 @@ void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, s
     std::uint16_t language = 0, codePage = 0;
     bytes::U16At(*translation, at, language);
     bytes::U16At(*translation, at + 2, codePage);
-    Text table = u"\\StringFileInfo\\";
-    AppendHex4(table, language);
-    AppendHex4(table, codePage);
+    // "\\StringFileInfo\\" and eight hex digits, made in place.
+    constexpr TextView kPrefix = u"\\StringFileInfo\\";
+    char16_t table[kPrefix.size() + 8];
+    kPrefix.copy(table, kPrefix.size());
+    constexpr char16_t kDigits[] = u"0123456789abcdef";
+    const std::uint32_t pair = static_cast<std::uint32_t>(language) << 16 | codePage;
+    for (std::size_t d = 0; d < 8; ++d) table[kPrefix.size() + d] = kDigits[(pair >> (28 - 4 * d)) & 0xF];
     // Each pair that has the string replaces it: the last one wins.
-    info.QueryTexts(table, names, out, count);
+    info.QueryTexts(TextView(table, kPrefix.size() + 8), names, out, count);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/memory_registry.h"
 
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -8,8 +9,7 @@ namespace {
 
 // `text` lower-cased into `buffer`, which is reused from call to call.
 TextView Fold(TextView text, Text& buffer) {
-  buffer.assign(text);
-  for (char16_t& c : buffer) c = ToLowerChar(c);
+  ToLowerInto(text, buffer);
   return buffer;
 }
 
@@ -30,6 +30,29 @@ std::size_t KeyDepth(TextView path) {
 
 }  // namespace
 
+namespace {
+
+// Names in code-unit order, as std::less orders them; the common start of two names (the
+// uninstall keys of one vendor share most of theirs) is passed four units at a time.
+struct NameLess {
+  using is_transparent = void;
+  bool operator()(TextView a, TextView b) const {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a.data() + i, sizeof x);
+      std::memcpy(&y, b.data() + i, sizeof y);
+      if (x != y) break;
+    }
+    for (; i < n; ++i)
+      if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+  }
+};
+
+}  // namespace
+
 // Every node, name and value lives in the registry's arena and goes with it: a file's many
 // thousands of small strings cost no allocation each, and no tree walk (of any depth) takes
 // them apart. Nodes are never destroyed one by one, so they hold nothing outside the arena.
@@ -46,8 +69,8 @@ struct MemoryRegistry::Node {
   explicit Node(std::pmr::memory_resource* arena) : name(arena), children(arena), values(arena) {}
 
   Name name;  // as first written
-  std::pmr::map<Name, Node*, std::less<>> children;  // by lower-cased name
-  std::pmr::map<Name, Value, std::less<>> values;    // by lower-cased name
+  std::pmr::map<Name, Node*, NameLess> children;  // by lower-cased name
+  std::pmr::map<Name, Value, NameLess> values;    // by lower-cased name
   std::uint64_t generation = 0;                      // changes whenever `children` does
 };
 
@@ -97,6 +120,15 @@ class MemoryRegistry::Key final : public RegistryKey {
     return reg::kSuccess;
   }
 
+  std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out) override {
+    std::lock_guard lock(owner_.mutex_);
+    auto it = node_.values.find(Fold(name, owner_.folded_));
+    if (it == node_.values.end()) return reg::kFileNotFound;
+    if (it->second.data.size() > bufferBytes) return reg::kMoreData;
+    RegTextFromBytes(it->second.data, out);
+    return reg::kSuccess;
+  }
+
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
     std::lock_guard lock(owner_.mutex_);
     SetIn(node_, Fold(name, owner_.folded_), name, type, data);
@@ -114,7 +146,7 @@ class MemoryRegistry::Key final : public RegistryKey {
  private:
   MemoryRegistry& owner_;
   Node& node_;
-  std::pmr::map<Node::Name, Node*, std::less<>>::iterator cursor_;
+  std::pmr::map<Node::Name, Node*, NameLess>::iterator cursor_;
   std::uint32_t cursorIndex_ = 0;
   std::uint64_t cursorGeneration_ = 0;
   bool cursorValid_ = false;
@@ -157,12 +189,13 @@ MemoryRegistry::Node* MemoryRegistry::Walk(Node& from, TextView path, bool creat
     const TextView part = path.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
-    auto it = node->children.find(Fold(part, folded));
-    if (it == node->children.end()) {
+    const TextView key = Fold(part, folded);
+    auto it = node->children.lower_bound(key);
+    if (it == node->children.end() || TextView(it->first) != key) {
       if (!create) return nullptr;
       Node* child = NewNode();
       child->name.assign(part);
-      it = node->children.emplace(folded, child).first;
+      it = node->children.emplace_hint(it, key, child);  // one search, not a second one to insert
       ++node->generation;
     }
     node = it->second;

@@ -1,6 +1,6 @@
 #include "platform/pe_file.h"
 
-#include <vector>
+#include <array>
 
 #include "platform/byte_reader.h"
 
@@ -9,6 +9,12 @@ namespace vq::pe {
 bool MemoryByteSource::ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const {
   if (!bytes::Fits(bytes_, offset, size)) return false;
   out.assign(bytes_.substr(static_cast<std::size_t>(offset), size));
+  return true;
+}
+
+bool MemoryByteSource::ViewAt(std::uint64_t offset, std::size_t size, std::string&, std::string_view& out) const {
+  if (!bytes::Fits(bytes_, offset, size)) return false;
+  out = bytes_.substr(static_cast<std::size_t>(offset), size);
   return true;
 }
 
@@ -43,40 +49,53 @@ struct Headers {
   std::uint16_t magic = 0;
   std::uint32_t resourceRva = 0;
   std::uint32_t resourceSize = 0;
-  std::vector<Section> sections;
+  std::uint16_t sectionCount = 0;
+  std::array<Section, kMaxSections> sections;
+  const Section* begin() const { return sections.data(); }
+  const Section* end() const { return sections.data() + sectionCount; }
 };
 
-bool Read(const ByteSource& file, std::uint64_t offset, std::size_t size, std::string& out) {
-  return file.ReadAt(offset, size, out);
-}
+// One file's reads as views: each is good until the next one.
+class Reader {
+ public:
+  explicit Reader(const ByteSource& file) : file_(file) {}
+  bool Read(std::uint64_t offset, std::size_t size, std::string_view& out) {
+    return file_.ViewAt(offset, size, scratch_, out);
+  }
+  bool ReadU32(std::uint64_t offset, std::uint32_t& value) {
+    std::string_view b;
+    return Read(offset, 4, b) && bytes::U32At(b, 0, value);
+  }
+  // An owned copy, for what outlives the reading.
+  bool Copy(std::uint64_t offset, std::size_t size, std::string& out) { return file_.ReadAt(offset, size, out); }
 
-bool ReadU32(const ByteSource& file, std::uint64_t offset, std::uint32_t& value) {
-  std::string b;
-  return Read(file, offset, 4, b) && bytes::U32At(b, 0, value);
-}
+ private:
+  const ByteSource& file_;
+  std::string scratch_;
+};
 
 // Offset of the "PE\0\0" signature, or 0 with *kind set when the file is something else.
-std::uint64_t FindNtHeader(const ByteSource& file, ImageKind* kind) {
-  std::string mz;
-  if (!Read(file, 0, 2, mz) || mz != "MZ") {
+std::uint64_t FindNtHeader(Reader& file, ImageKind* kind) {
+  std::string_view mz;
+  if (!file.Read(0, 2, mz) || mz != "MZ") {
     *kind = ImageKind::kNotExecutable;
     return 0;
   }
   *kind = ImageKind::kDos;
   std::uint32_t lfanew = 0;
-  if (!ReadU32(file, 0x3C, lfanew) || lfanew < 0x40) return 0;
-  std::string sig;
-  if (!Read(file, lfanew, 4, sig)) return 0;
-  if (sig == std::string("PE\0\0", 4)) return lfanew;
+  if (!file.ReadU32(0x3C, lfanew) || lfanew < 0x40) return 0;
+  std::string_view sig;
+  if (!file.Read(lfanew, 4, sig)) return 0;
+  if (sig == std::string_view("PE\0\0", 4)) return lfanew;
   if (sig.compare(0, 2, "NE") == 0) *kind = ImageKind::kWin16;
   return 0;
 }
 
-bool ReadHeaders(const ByteSource& file, Headers& h, ImageKind* kind) {
+bool ReadHeaders(Reader& file, Headers& h, ImageKind* kind) {
   const std::uint64_t nt = FindNtHeader(file, kind);
   if (nt == 0) return false;
-  std::string coff;
-  if (!Read(file, nt + 4, 20, coff)) {
+  std::string_view coff;
+  if (!file.Read(nt + 4, 20, coff)) {
     *kind = ImageKind::kNotExecutable;
     return false;
   }
@@ -86,8 +105,8 @@ bool ReadHeaders(const ByteSource& file, Headers& h, ImageKind* kind) {
   bytes::U16At(coff, 16, optionalSize);
   bytes::U16At(coff, 18, h.characteristics);
   const std::uint64_t optional = nt + 24;
-  std::string opt;
-  if (optionalSize < 2 || !Read(file, optional, optionalSize, opt) || !bytes::U16At(opt, 0, h.magic)) {
+  std::string_view opt;
+  if (optionalSize < 2 || !file.Read(optional, optionalSize, opt) || !bytes::U16At(opt, 0, h.magic)) {
     *kind = ImageKind::kNotExecutable;
     return false;
   }
@@ -98,17 +117,17 @@ bool ReadHeaders(const ByteSource& file, Headers& h, ImageKind* kind) {
     bytes::U32At(opt, countAt + 4 + 8 * kResourceDirectory, h.resourceRva);
     bytes::U32At(opt, countAt + 8 + 8 * kResourceDirectory, h.resourceSize);
   }
-  std::string table;
+  std::string_view table;
   if (sectionCount > kMaxSections) sectionCount = kMaxSections;
-  if (!Read(file, optional + optionalSize, static_cast<std::size_t>(sectionCount) * 40, table)) return true;
+  if (!file.Read(optional + optionalSize, static_cast<std::size_t>(sectionCount) * 40, table)) return true;
   for (std::uint16_t i = 0; i < sectionCount; ++i) {
-    Section s;
+    Section& s = h.sections[i];
     bytes::U32At(table, i * 40 + 8, s.virtualSize);
     bytes::U32At(table, i * 40 + 12, s.virtualAddress);
     bytes::U32At(table, i * 40 + 16, s.rawSize);
     bytes::U32At(table, i * 40 + 20, s.rawOffset);
-    h.sections.push_back(s);
   }
+  h.sectionCount = sectionCount;
   return true;
 }
 
@@ -129,7 +148,7 @@ ImageKind KindOf(const Headers& h) {
 
 // File offset of `size` bytes at `rva`, when they lie inside one section's raw data.
 std::optional<std::uint64_t> RvaToOffset(const Headers& h, std::uint32_t rva, std::uint32_t size) {
-  for (const Section& s : h.sections) {
+  for (const Section& s : h) {
     const std::uint64_t span = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
     if (rva < s.virtualAddress || rva - s.virtualAddress >= span) continue;
     const std::uint64_t delta = rva - s.virtualAddress;
@@ -141,7 +160,7 @@ std::optional<std::uint64_t> RvaToOffset(const Headers& h, std::uint32_t rva, st
 
 // File offset of `rva` and, in *room, how many bytes of its section's raw data follow it.
 std::optional<std::uint64_t> SectionSpan(const Headers& h, std::uint32_t rva, std::uint32_t* room) {
-  for (const Section& s : h.sections) {
+  for (const Section& s : h) {
     if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
     *room = s.rawSize - (rva - s.virtualAddress);
     return static_cast<std::uint64_t>(s.rawOffset) + (rva - s.virtualAddress);
@@ -154,33 +173,38 @@ struct DirEntry {
   std::uint32_t offset = 0;
 };
 
-// The entries of the resource directory at `offset` (relative to the resource section).
-std::vector<DirEntry> ReadDirectory(const ByteSource& file, std::uint64_t base, std::uint32_t offset,
-                                    std::uint32_t limit) {
-  std::vector<DirEntry> entries;
-  std::string head;
-  if (offset > limit || limit - offset < 16 || !Read(file, base + offset, 16, head)) return entries;
+// The entries of a resource directory, as they lie in the file (8 bytes each).
+struct Directory {
+  std::string_view raw;
+  std::size_t size() const { return raw.size() / 8; }
+  bool empty() const { return raw.empty(); }
+  DirEntry operator[](std::size_t i) const {
+    DirEntry e;
+    bytes::U32At(raw, i * 8, e.id);
+    bytes::U32At(raw, i * 8 + 4, e.offset);
+    return e;
+  }
+};
+
+// The resource directory at `offset` (relative to the resource section); good until the next read.
+Directory ReadDirectory(Reader& file, std::uint64_t base, std::uint32_t offset, std::uint32_t limit) {
+  std::string_view head;
+  if (offset > limit || limit - offset < 16 || !file.Read(base + offset, 16, head)) return {};
   std::uint16_t named = 0, ids = 0;
   bytes::U16At(head, 12, named);
   bytes::U16At(head, 14, ids);
   std::uint64_t count = static_cast<std::uint64_t>(named) + ids;
   const std::uint64_t room = (limit - offset - 16) / 8;
   if (count > room) count = room;
-  std::string raw;
-  if (!Read(file, base + offset + 16, static_cast<std::size_t>(count * 8), raw)) return entries;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    DirEntry e;
-    bytes::U32At(raw, i * 8, e.id);
-    bytes::U32At(raw, i * 8 + 4, e.offset);
-    entries.push_back(e);
-  }
+  Directory entries;
+  if (!file.Read(base + offset + 16, static_cast<std::size_t>(count * 8), entries.raw)) return {};
   return entries;
 }
 
-const DirEntry* FindId(const std::vector<DirEntry>& entries, std::uint32_t id) {
-  for (const DirEntry& e : entries)
-    if (e.id == id) return &e;
-  return nullptr;
+std::optional<DirEntry> FindId(const Directory& entries, std::uint32_t id) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (const DirEntry e = entries[i]; e.id == id) return e;
+  return std::nullopt;
 }
 
 bool IsSubdirectory(const DirEntry& e) { return (e.offset & 0x80000000u) != 0; }
@@ -188,7 +212,8 @@ std::uint32_t Target(const DirEntry& e) { return e.offset & 0x7FFFFFFFu; }
 
 }  // namespace
 
-ImageKind ReadImageKind(const ByteSource& file) {
+ImageKind ReadImageKind(const ByteSource& source) {
+  Reader file(source);
   Headers h;
   ImageKind kind = ImageKind::kNotExecutable;
   if (!ReadHeaders(file, h, &kind)) return kind;
@@ -197,7 +222,7 @@ ImageKind ReadImageKind(const ByteSource& file) {
 
 namespace {
 
-std::optional<std::string> VersionResourceOf(const ByteSource& file, const Headers& h) {
+std::optional<std::string> VersionResourceOf(Reader& file, const Headers& h) {
   if (h.resourceRva == 0) return std::nullopt;
   // The directory offsets are relative to the start of the resource data; all of it must be
   // inside one section. Lying sizes are cut to what that section holds.
@@ -208,21 +233,19 @@ std::optional<std::string> VersionResourceOf(const ByteSource& file, const Heade
 
   // Three fixed levels: type, name, language. A subdirectory flag where data is expected (or
   // the reverse) ends the search, so cyclic offsets cannot loop.
-  const auto types = ReadDirectory(file, *base, 0, limit);
-  const DirEntry* type = FindId(types, kRtVersion);
+  const auto type = FindId(ReadDirectory(file, *base, 0, limit), kRtVersion);
   if (!type || !IsSubdirectory(*type)) return std::nullopt;
-  const auto names = ReadDirectory(file, *base, Target(*type), limit);
-  const DirEntry* name = FindId(names, kVersionInfoName);
+  const auto name = FindId(ReadDirectory(file, *base, Target(*type), limit), kVersionInfoName);
   if (!name || !IsSubdirectory(*name)) return std::nullopt;
-  const auto languages = ReadDirectory(file, *base, Target(*name), limit);
-  const DirEntry* language = FindId(languages, 0);
+  const Directory languages = ReadDirectory(file, *base, Target(*name), limit);
+  auto language = FindId(languages, 0);
   if (!language) language = FindId(languages, 0x0409);
-  if (!language && !languages.empty()) language = &languages.front();
+  if (!language && !languages.empty()) language = languages[0];
   if (!language || IsSubdirectory(*language)) return std::nullopt;
 
-  std::string entry;
+  std::string_view entry;
   if (Target(*language) > limit || limit - Target(*language) < 16 ||
-      !Read(file, *base + Target(*language), 16, entry))
+      !file.Read(*base + Target(*language), 16, entry))
     return std::nullopt;
   std::uint32_t dataRva = 0, dataSize = 0;
   bytes::U32At(entry, 0, dataRva);
@@ -230,20 +253,22 @@ std::optional<std::string> VersionResourceOf(const ByteSource& file, const Heade
   if (dataSize == 0 || dataSize > kMaxVersionResource) return std::nullopt;
   const auto at = RvaToOffset(h, dataRva, dataSize);
   std::string data;
-  if (!at || !Read(file, *at, dataSize, data)) return std::nullopt;
+  if (!at || !file.Copy(*at, dataSize, data)) return std::nullopt;
   return data;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadVersionResource(const ByteSource& file) {
+std::optional<std::string> ReadVersionResource(const ByteSource& source) {
+  Reader file(source);
   Headers h;
   ImageKind kind = ImageKind::kNotExecutable;
   if (!ReadHeaders(file, h, &kind)) return std::nullopt;
   return VersionResourceOf(file, h);
 }
 
-ImageFacts ReadImage(const ByteSource& file) {
+ImageFacts ReadImage(const ByteSource& source) {
+  Reader file(source);
   Headers h;
   ImageFacts facts;
   if (!ReadHeaders(file, h, &facts.kind)) return facts;

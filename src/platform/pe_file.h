@@ -19,6 +19,14 @@ class ByteSource {
   virtual std::uint64_t Size() const = 0;
   // Reads exactly `size` bytes at `offset` into `out`; false when they are not all there.
   virtual bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const = 0;
+  // The same bytes as a view, good until the next read from this source: a source that holds
+  // them already hands out its own bytes, any other reads them into `scratch`. The headers are
+  // read this way, a few bytes at a time, without a copy each.
+  virtual bool ViewAt(std::uint64_t offset, std::size_t size, std::string& scratch, std::string_view& out) const {
+    if (!ReadAt(offset, size, scratch)) return false;
+    out = scratch;
+    return true;
+  }
 };
 
 class MemoryByteSource final : public ByteSource {
@@ -26,6 +34,7 @@ class MemoryByteSource final : public ByteSource {
   explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
   std::uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override;
+  bool ViewAt(std::uint64_t offset, std::size_t size, std::string& scratch, std::string_view& out) const override;
 
  private:
   std::string_view bytes_;

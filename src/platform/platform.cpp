@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -30,19 +31,32 @@ Clock& SystemClock() {
   return clock;
 }
 
-Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
-  RegValue value;
-  if (key.QueryValue(name, bufferBytes, value) != reg::kSuccess) return {};
+void RegTextFromBytes(std::string_view data, Text& out) {
   // The zero-filled buffer, read up to the first NUL code unit, into a text sized once.
   const auto unitAt = [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(value.data[2 * i]) |
-                                 (static_cast<unsigned char>(value.data[2 * i + 1]) << 8));
+    return static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
+                                 (static_cast<unsigned char>(data[2 * i + 1]) << 8));
   };
-  const std::size_t units = value.data.size() / 2;
+  const std::size_t units = data.size() / 2;
   std::size_t length = 0;
   while (length < units && unitAt(length) != 0) ++length;
-  Text text(length, u'\0');
-  for (std::size_t i = 0; i < length; ++i) text[i] = unitAt(i);
+  out.resize(length);
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(out.data(), data.data(), 2 * length);  // the stored units are the text's own
+  else
+    for (std::size_t i = 0; i < length; ++i) out[i] = unitAt(i);
+}
+
+std::int32_t RegistryKey::QueryText(TextView name, std::size_t bufferBytes, Text& out) {
+  RegValue value;
+  const std::int32_t status = QueryValue(name, bufferBytes, value);
+  if (status == reg::kSuccess) RegTextFromBytes(value.data, out);
+  return status;
+}
+
+Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
+  Text text;
+  if (key.QueryText(name, bufferBytes, text) != reg::kSuccess) return {};
   return text;
 }
 

@@ -57,6 +57,9 @@ class RegistryKey {
   // Value `name` ("" is the key's default value). A value whose data needs more than
   // `bufferBytes` gives kMoreData and no data, as a too small buffer does on Windows.
   virtual std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) = 0;
+  // Value `name` as text, the way ReadRegText reads it, into `out` (left as it was on failure).
+  // A backend that holds the bytes reads them in place; the default copies them first.
+  virtual std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out);
   virtual std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) = 0;
   virtual std::int32_t DeleteValue(TextView name) = 0;
 };
@@ -76,6 +79,9 @@ class Registry {
 // A text value read the way the callers read it: into a zero-filled buffer of `bufferBytes`
 // and up to the first NUL. Empty when the value is missing or does not fit the buffer.
 Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes);
+
+// A stored text value's bytes as ReadRegText reads them: up to the first NUL code unit.
+void RegTextFromBytes(std::string_view data, Text& out);
 
 // UTF-16LE bytes of a text with its terminating NUL, as a text value is stored.
 std::string RegTextBytes(TextView text);

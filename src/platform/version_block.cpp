@@ -29,13 +29,12 @@ bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit,
   if (length < 6 || start + length > limit) return false;
   node.start = start;
   node.end = start + length;
-  // The key runs to its NUL, or to the end of the node.
+  // The key runs to its NUL, or to the end of the node (which lies inside the block).
   std::uint64_t at = start + 6;
-  std::uint16_t unit = 1;
   node.keyStart = at;
-  while (at + 2 <= node.end && bytes::U16At(block, at, unit) && unit != 0) at += 2;
+  while (at + 2 <= node.end && (block[at] | block[at + 1]) != 0) at += 2;
   node.keyUnits = (at - node.keyStart) / 2;
-  const std::uint64_t keyEnd = unit == 0 && at + 2 <= node.end ? at + 2 : at;
+  const std::uint64_t keyEnd = at + 2 <= node.end ? at + 2 : at;  // past the NUL when there is one
   node.valueStart = Align4(keyEnd);
   if (node.valueStart > node.end) node.valueStart = node.end;
   node.valueBytes = type ? std::uint64_t{valueLength} * 2 : valueLength;
@@ -46,10 +45,11 @@ bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit,
 
 bool KeyIs(std::string_view block, const Node& node, TextView key) {
   if (node.keyUnits != key.size()) return false;
+  // ParseNode found the key inside the block.
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data() + node.keyStart);
   for (std::size_t i = 0; i < key.size(); ++i) {
-    std::uint16_t unit = 0;
-    bytes::U16At(block, node.keyStart + 2 * i, unit);
-    if (unit != key[i] && ToLowerChar(static_cast<char16_t>(unit)) != ToLowerChar(key[i])) return false;
+    const auto unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    if (unit != key[i] && ToLowerChar(unit) != ToLowerChar(key[i])) return false;
   }
   return true;
 }

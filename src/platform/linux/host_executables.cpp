@@ -83,11 +83,19 @@ class FileByteSource final : public pe::ByteSource {
   bool ok() const { return file_.ok() && file_.size() > 0; }
   std::uint64_t Size() const override { return file_.size(); }
   bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override {
+    std::string_view view;
+    if (!ViewAt(offset, size, out, view)) return false;
+    if (view.data() != out.data()) out.assign(view);
+    return true;
+  }
+  bool ViewAt(std::uint64_t offset, std::size_t size, std::string& scratch, std::string_view& out) const override {
     if (offset > file_.size() || size > file_.size() - offset) return false;
     if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
       if (size > kWindowBytes) {
-        out.resize(size);
-        return file_.ReadAt(offset, size, out.data());
+        scratch.resize(size);
+        if (!file_.ReadAt(offset, size, scratch.data())) return false;
+        out = scratch;
+        return true;
       }
       const std::uint64_t room = file_.size() - offset;
       window_.resize(static_cast<std::size_t>(room < kWindowBytes ? room : kWindowBytes));
@@ -97,7 +105,7 @@ class FileByteSource final : public pe::ByteSource {
         return false;
       }
     }
-    out.assign(window_, static_cast<std::size_t>(offset - windowStart_), size);
+    out = std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), size);
     return true;
   }
 
@@ -154,9 +162,14 @@ ExecutableFacts InspectExecutable(const NativeFile& file) {
 }
 
 Text ReadShortcutFile(const NativeFile& file) {
-  std::string bytes, error;
-  if (!ReadRegularFile(file, kMaxShortcutBytes, bytes, error)) return {};
-  return ReadShortcutTarget(bytes);
+  std::string bytes;
+  return ReadShortcutFile(file, bytes);
+}
+
+Text ReadShortcutFile(const NativeFile& file, std::string& buffer) {
+  std::string error;
+  if (!ReadRegularFile(file, kMaxShortcutBytes, buffer, error)) return {};
+  return ReadShortcutTarget(buffer);
 }
 
 bool ReadRegularFile(const NativeFile& path, std::uint64_t maxBytes, std::string& out, std::string& error) {

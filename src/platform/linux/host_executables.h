@@ -37,6 +37,8 @@ std::unique_ptr<VersionResource> ReadVersionInfo(const NativeFile& file);
 // Both from one opening of the file.
 ExecutableFacts InspectExecutable(const NativeFile& file);
 Text ReadShortcutFile(const NativeFile& file);
+// The same, the file's bytes read into `buffer`, whose room a caller reading many keeps.
+Text ReadShortcutFile(const NativeFile& file, std::string& buffer);
 
 // The whole of a regular file of at most `maxBytes`. False, with the reason in `error` ("is not
 // a regular file", "is larger than 128 MiB", the system's message), otherwise.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
@@ -37,6 +38,14 @@ std::optional<std::uint32_t> RegDword(MemoryRegistry& registry, RegRoot root, Te
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(value.data[i]);
   return v;
 }
+
+// Texts looked up by a view: no text is made for a lookup.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(TextView text) const { return std::hash<TextView>()(text); }
+};
+template <typename V>
+using TextMap = std::unordered_map<Text, V, TextHash, std::equal_to<>>;
 
 void AppendUtf8(std::string& out, TextView text) {
   // ASCII as it comes; from the first other character on, the full conversion.
@@ -110,8 +119,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<char16_t, std::string> drives_;
   std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
   std::vector<TextView> parts_;
-  std::unordered_map<Text, std::string> searchTrees_;  // per search root, its real folder
-  std::unordered_map<Text, std::string> resolved_;     // Windows paths found in the listings
+  std::string shortcutBytes_;  // each shortcut's bytes in turn
+  TextMap<std::string> searchTrees_;  // per search root, its real folder
+  TextMap<std::string> resolved_;     // Windows paths found in the listings
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
@@ -187,21 +197,59 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   // it does not follow the drive's link each time.
   std::string ExactPath(TextView path) {
     std::string native;
+    if (PlainExactPath(path, native)) return native;
     parts_.clear();  // kept from call to call: a scan asks thousands of paths
     if (!Split(path, native, parts_)) return {};
-    auto [real, added] = realDrives_.try_emplace(ToLowerChar(path[0]));
-    if (added) {
-      std::error_code ec;
-      real->second = fs::canonical(native, ec).string();
-      if (ec) real->second = native;
-    }
-    native.reserve(real->second.size() + 2 * path.size());
-    native = real->second;
+    const std::string& real = RealDrive(path[0], native);
+    native.reserve(real.size() + 2 * path.size());
+    native = real;
     for (const TextView part : parts_) {
       native.push_back('/');
       AppendUtf8(native, part);
     }
     return native;
+  }
+
+  // The drive's real folder, found once.
+  const std::string& RealDrive(char16_t letter, const std::string& drive) {
+    auto [real, added] = realDrives_.try_emplace(ToLowerChar(letter));
+    if (added) {
+      std::error_code ec;
+      real->second = fs::canonical(drive, ec).string();
+      if (ec) real->second = drive;
+    }
+    return real->second;
+  }
+
+  // A plain path in one pass: "X:" of a drive already found, then only "\\name" parts of
+  // ASCII, none empty, "." or "..", and no "/": the drive's real folder and the parts as they
+  // are, the separators turned. False (and `native` of no meaning) for any other path.
+  bool PlainExactPath(TextView path, std::string& native) {
+    if (path.size() < 4 || path[1] != u':' || path[2] != u'\\' || !IsAsciiLetter(path[0])) return false;
+    const auto known = realDrives_.find(ToLowerChar(path[0]));
+    if (known == realDrives_.end()) return false;  // the first path of a drive takes the long way
+    const std::string& real = known->second;
+    native.resize(real.size() + path.size() - 2);
+    std::memcpy(native.data(), real.data(), real.size());
+    char* out = native.data() + real.size();
+    std::size_t partStart = 3;
+    for (std::size_t i = 2; i <= path.size(); ++i) {
+      const char16_t c = i < path.size() ? path[i] : u'\\';
+      if (c == u'\\') {
+        if (i > 2) {
+          // The part that ends here: not empty, not "." or "..".
+          const std::size_t length = i - partStart;
+          if (length == 0 || (path[partStart] == u'.' && (length == 1 || (length == 2 && path[partStart + 1] == u'.'))))
+            return false;
+          partStart = i + 1;
+        }
+        if (i < path.size()) *out++ = '/';
+        continue;
+      }
+      if (c >= 0x80 || c == u'/' || c == 0) return false;
+      *out++ = static_cast<char>(c);
+    }
+    return true;
   }
 
   // The native path of a Windows path through the folder listings, and whether its last part
@@ -214,7 +262,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     // a plain last name is one more step.
     const std::size_t sep = path.find_last_of(u"\\/");
     const TextView last = sep == TextView::npos ? TextView() : path.substr(sep + 1);
-    auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(Text(path.substr(0, sep)));
+    auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(path.substr(0, sep));
     if (parent != resolved_.end()) {
       native = parent->second;
       const Listed* entry = Listing(native).Find(last);
@@ -337,9 +385,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       listing.otherMachine = true;
       return true;
     }
-    auto [known, added] = searchTrees_.try_emplace(Text(root));
-    if (added) known->second = RealRoot(NativePath(root));
+    auto known = searchTrees_.find(root);
+    if (known == searchTrees_.end()) known = searchTrees_.emplace(Text(root), RealRoot(NativePath(root))).first;
     const std::string& tree = known->second;
+    listing.entries.reserve(listed.entries.size());
     for (const Listed& e : listed.entries) {
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
       entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
@@ -359,7 +408,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
   std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
-  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path)); }
+  Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
   ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
 
   // OsInfo

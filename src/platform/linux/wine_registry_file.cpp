@@ -1,6 +1,9 @@
 #include "platform/linux/wine_registry_file.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/utf.h"
 
@@ -35,9 +38,21 @@ class Lines {
   std::size_t pos_ = 0;
 };
 
+// The bytes that end a plain ASCII run: the escape, any byte of a UTF-8 sequence, and (as bit
+// 1 or 2) the end character of a quoted text or of a key name.
+constexpr auto kRunStops = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 3;
+  t['\\'] = 3;
+  t['"'] |= 1;
+  t[']'] |= 2;
+  return t;
+}();
+
 // Decodes an escaped text from s[pos] up to the unescaped `end` character; pos moves past it.
 // False when the end character never comes.
 bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
+  const unsigned char stop = end == '"' ? 1 : end == ']' ? 2 : 0;
   // Bytes of a UTF-8 sequence wait in `raw` until an escape, an ASCII character or the end
   // completes them; ASCII never joins a sequence, so it goes straight out.
   std::string raw;
@@ -56,10 +71,16 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
     // Most of a name or text is plain ASCII: such a run goes out in one piece.
     if (raw.empty()) {
       std::size_t run = pos;
-      while (run < s.size() && s[run] != end && s[run] != '\\' && static_cast<unsigned char>(s[run]) < 0x80) ++run;
-      const std::size_t at = out.size();
-      out.resize(at + (run - pos));
-      for (std::size_t i = 0; pos < run; ++i) out[at + i] = static_cast<char16_t>(s[pos++]);
+      if (stop)
+        while (run < s.size() && !(kRunStops[static_cast<unsigned char>(s[run])] & stop)) ++run;
+      else
+        while (run < s.size() && s[run] != end && s[run] != '\\' && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+      const std::size_t at = out.size(), count = run - pos;
+      out.resize(at + count);
+      char16_t* to = out.data() + at;
+      const char* from = s.data() + pos;
+      for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<char16_t>(from[i]);
+      pos = run;
       if (pos >= s.size()) break;
     }
     const char c = s[pos++];
@@ -181,9 +202,13 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   if (!ParseEscaped(rest, pos, '"', text)) return false;
   // The UTF-16LE units and their terminator, as RegTextBytes gives them.
   bytes.resize((text.size() + 1) * 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes.data(), text.data(), 2 * text.size());
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
   }
   bytes[2 * text.size()] = bytes[2 * text.size() + 1] = '\0';
   return true;
