@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "command.h"
+#include "output_text.h"
 #include "settings/settings_list.h"
 
 namespace vq::cli {
@@ -32,8 +33,9 @@ std::string UtcTime(std::uint64_t seconds) {
 }
 
 std::string ValueText(const Setting& setting, const settings::SettingState& state) {
-  if (state.unreadable) return "(" + Utf16ToUtf8(state.value) + ")";
-  std::string text = Utf16ToUtf8(state.value);
+  // Stored texts come from outside (service answers, a hand-edited store): never raw to a terminal.
+  if (state.unreadable) return "(" + TerminalText(Utf16ToUtf8(state.value)) + ")";
+  std::string text = TerminalText(Utf16ToUtf8(state.value));
   if (setting.type == settings::ValueType::Text) text = "\"" + text + "\"";
   // A missing text without a default is told by its meaning alone.
   if (!state.stored && state.value.empty() && !setting.whenMissing.empty())

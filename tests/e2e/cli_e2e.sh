@@ -157,4 +157,8 @@ printf '\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Ev
 out=$("${v[@]}" inventory --machine "$work/hostile")
 grep -q 'Evil\\x1b\]0;pwned\\x07 App' <<<"$out" || fail "the hostile name is not shown escaped: $out"
 if grep -q $'\x1b' <<<"$out"; then fail "an escape character reached the terminal"; fi
+# Nor do the stored texts (a service answer, a hand-edited store), in the list or after a set.
+out=$("${v[@]}" settings set Velquist/UserFlagId $'id\x1b[2J' && "${v[@]}" settings)
+grep -q 'UserFlagId .*"id\\x1b\[2J"' <<<"$out" || fail "the stored text is not shown escaped: $out"
+if grep -q $'\x1b' <<<"$out"; then fail "an escape character of the store reached the terminal"; fi
 echo "cli end to end: ok"
