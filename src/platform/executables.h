@@ -65,6 +65,12 @@ class Executables {
   // The target path of a shortcut (".lnk") file as the shell reports it; empty when the
   // shortcut has no file target, is malformed or cannot be read.
   virtual Text GetShortcutsTargetPath(TextView shortcutPath) = 0;
+  // The same for a shortcut found by a folder search, with the backend's path of its entry
+  // (FolderEntry::native, empty when the backend gave none).
+  virtual Text GetListedShortcutsTargetPath(TextView shortcutPath, const std::string& native) {
+    (void)native;
+    return GetShortcutsTargetPath(shortcutPath);
+  }
   // The type and the version information together; a backend that reads the file itself opens
   // it once for both. The default asks the two queries.
   virtual ExecutableFacts Inspect(TextView path) { return {QueryBinaryType(path), LoadVersionInfo(path)}; }
