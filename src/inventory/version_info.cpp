@@ -21,6 +21,7 @@ void AppendDecimal(Text& out, std::uint32_t value) {
 
 void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count) {
   for (std::size_t n = 0; n < count; ++n) out[n].clear();
+  if (info.QueryTranslatedTexts(names, out, count)) return;
   const auto translation = info.QueryBinary(u"\\VarFileInfo\\Translation");
   if (!translation) return;
   for (std::size_t at = 0; at + 4 <= translation->size(); at += 4) {

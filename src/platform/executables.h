@@ -46,6 +46,16 @@ class VersionResource {
       if (auto value = QueryText(query)) out[n] = std::move(*value);
     }
   }
+  // The same texts from every table the translation table ("\\VarFileInfo\\Translation") lists,
+  // in its order, each table that has a text replacing what an earlier one gave; out[i] stays as
+  // it was when no table has it. False when the resource does not answer this way; the caller
+  // then asks table by table.
+  virtual bool QueryTranslatedTexts(const TextView* names, Text* out, std::size_t count) {
+    (void)names;
+    (void)out;
+    (void)count;
+    return false;
+  }
 };
 
 // What one look at an executable tells: its type and its version information.
