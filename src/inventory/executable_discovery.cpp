@@ -14,6 +14,7 @@ constexpr int kShortcutRoots[] = {shell_folder::kStartMenu, shell_folder::kDeskt
 struct Found {
   Text name;
   Text path;
+  std::string native;  // the backend's path of the file, when it gave one
   int folder;
 };
 
@@ -29,7 +30,8 @@ class RootSearch {
              std::vector<Found>& found)
       : root_(root), report_(report), visited_(visited), found_(found) {}
 
-  void Search(const Text& folder, int depth) {
+  // `entry` is the folder's entry in its parent's listing; none for the root.
+  void Search(const Text& folder, int depth, const FolderEntry* entry = nullptr) {
     if (depth > kShortcutSearchMaxDepth) return Cut(folder, report_.tooDeep);
     if (report_.folders >= kShortcutSearchMaxFolders) {
       if (!report_.budgetSpent) Note(folder);
@@ -37,30 +39,31 @@ class RootSearch {
       return;
     }
     FolderListing listing;
-    if (!CurrentPlatform().files->ListSearchFolder(root_, folder, listing)) {
+    MachineFiles& files = *CurrentPlatform().files;
+    if (!(entry ? files.ListSearchSubfolder(root_, folder, *entry, listing) : files.ListSearchFolder(root_, folder, listing))) {
       ++report_.unreadable;
       return;
     }
     if (listing.otherMachine) return void(++report_.otherMachines);
     if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
     ++report_.folders;
-    for (FolderEntry& entry : listing.entries) {
-      if (entry.name == u"." || entry.name == u"..") continue;
+    for (FolderEntry& sub : listing.entries) {
+      if (sub.name == u"." || sub.name == u"..") continue;
       Text path;
-      path.reserve(folder.size() + 1 + entry.name.size());
-      path.append(folder).append(1, u'\\').append(entry.name);
-      if (entry.isFolder) {
-        if (entry.linkNotFollowed)
+      path.reserve(folder.size() + 1 + sub.name.size());
+      path.append(folder).append(1, u'\\').append(sub.name);
+      if (sub.isFolder) {
+        if (sub.linkNotFollowed)
           ++report_.linksNotFollowed;
-        else if (entry.hiddenDotFolder)
+        else if (sub.hiddenDotFolder)
           ++report_.hiddenDotFolders;
         else
-          Search(path, depth + 1);
+          Search(path, depth + 1, &sub);
         continue;
       }
-      const std::size_t dot = entry.name.rfind(u'.');
-      if (dot != npos && EqualsNoCase(TextView(entry.name).substr(dot + 1), u"lnk")) {
-        found_.push_back({std::move(entry.name), std::move(path), report_.folder});
+      const std::size_t dot = sub.name.rfind(u'.');
+      if (dot != npos && EqualsNoCase(TextView(sub.name).substr(dot + 1), u"lnk")) {
+        found_.push_back({std::move(sub.name), std::move(path), std::move(sub.native), report_.folder});
         ++report_.shortcuts;
       }
     }
@@ -164,7 +167,7 @@ void CollectShortcuts(InventoryScan& scan) {
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
-    Text target = CurrentPlatform().executables->GetShortcutsTargetPath(f.path);
+    Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(f.path, f.native);
     if (target.empty()) continue;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;

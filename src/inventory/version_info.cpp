@@ -7,20 +7,23 @@
 namespace vq {
 namespace {
 
-void AppendDecimal(Text& out, std::uint32_t value) {
+// The decimal digits of `value` at `out`; returns the end.
+char16_t* PutDecimal(char16_t* out, std::uint32_t value) {
   char16_t digits[10];
   int n = 0;
   do {
     digits[n++] = static_cast<char16_t>(u'0' + value % 10);
     value /= 10;
   } while (value);
-  while (n) out.push_back(digits[--n]);
+  while (n) *out++ = digits[--n];
+  return out;
 }
 
 }  // namespace
 
 void VersionStringsOf(VersionResource& info, const TextView* names, Text* out, std::size_t count) {
   for (std::size_t n = 0; n < count; ++n) out[n].clear();
+  if (info.QueryTranslatedTexts(names, out, count)) return;
   const auto translation = info.QueryBinary(u"\\VarFileInfo\\Translation");
   if (!translation) return;
   for (std::size_t at = 0; at + 4 <= translation->size(); at += 4) {
@@ -50,12 +53,14 @@ Text NumericFileVersionOf(VersionResource& info) {
   std::uint32_t most = 0, least = 0;
   // dwFileVersionMS and dwFileVersionLS follow the signature and the structure version.
   if (!fixed || !bytes::U32At(*fixed, 8, most) || !bytes::U32At(*fixed, 12, least)) return {};
-  Text text;
+  // Made in place and copied once: digit by digit, the text would grow past its inline room.
+  char16_t text[4 * 5 + 3];
+  char16_t* end = text;
   for (const std::uint32_t part : {most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF}) {
-    if (!text.empty()) text.push_back(u'.');
-    AppendDecimal(text, part);
+    if (end != text) *end++ = u'.';
+    end = PutDecimal(end, part);
   }
-  return text;
+  return Text(text, end);
 }
 
 std::optional<int> BitnessOfBinaryType(std::optional<std::uint32_t> type) {

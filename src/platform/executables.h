@@ -46,6 +46,16 @@ class VersionResource {
       if (auto value = QueryText(query)) out[n] = std::move(*value);
     }
   }
+  // The same texts from every table the translation table ("\\VarFileInfo\\Translation") lists,
+  // in its order, each table that has a text replacing what an earlier one gave; out[i] stays as
+  // it was when no table has it. False when the resource does not answer this way; the caller
+  // then asks table by table.
+  virtual bool QueryTranslatedTexts(const TextView* names, Text* out, std::size_t count) {
+    (void)names;
+    (void)out;
+    (void)count;
+    return false;
+  }
 };
 
 // What one look at an executable tells: its type and its version information.
@@ -65,6 +75,12 @@ class Executables {
   // The target path of a shortcut (".lnk") file as the shell reports it; empty when the
   // shortcut has no file target, is malformed or cannot be read.
   virtual Text GetShortcutsTargetPath(TextView shortcutPath) = 0;
+  // The same for a shortcut found by a folder search, with the backend's path of its entry
+  // (FolderEntry::native, empty when the backend gave none).
+  virtual Text GetListedShortcutsTargetPath(TextView shortcutPath, const std::string& native) {
+    (void)native;
+    return GetShortcutsTargetPath(shortcutPath);
+  }
   // The type and the version information together; a backend that reads the file itself opens
   // it once for both. The default asks the two queries.
   virtual ExecutableFacts Inspect(TextView path) { return {QueryBinaryType(path), LoadVersionInfo(path)}; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/text.h"
@@ -32,6 +33,10 @@ struct FolderEntry {
   // hidden): a home folder linked as a desktop holds large trees of them and never a shortcut of
   // the machine. Only ListSearchFolder sets it.
   bool hiddenDotFolder = false;
+  // The backend's own path of a folder or shortcut file it listed (the Wine prefix: the native
+  // path), so that listing or reading the entry skips mapping its Windows path again; empty
+  // when the backend has none. Only ListSearchFolder sets it.
+  std::string native;
 };
 
 // Where a folder is on its volume (device and inode; volume serial number and file id), so that
@@ -68,6 +73,11 @@ class MachineFiles {
     (void)root;
     listing = {};
     return ListFolder(folder, listing.entries);
+  }
+  // The same for a folder that a search listing gave as `entry`.
+  virtual bool ListSearchSubfolder(TextView root, TextView folder, const FolderEntry& entry, FolderListing& listing) {
+    (void)entry;
+    return ListSearchFolder(root, folder, listing);
   }
 };
 

@@ -122,11 +122,50 @@ class BlockVersionResource final : public VersionResource {
   // One pass over the table's children for all names; each name takes the first child with
   // its key, as a query of that name alone does.
   void QueryTexts(TextView table, const TextView* names, Text* out, std::size_t count) override {
-    bool plain = count <= 64;
-    for (std::size_t n = 0; plain && n < count; ++n) plain = !names[n].empty() && names[n].find(u'\\') == TextView::npos;
-    if (!plain) return VersionResource::QueryTexts(table, names, out, count);
+    if (!PlainNames(names, count)) return VersionResource::QueryTexts(table, names, out, count);
     Node parent;
     if (!ParseNode(block_, 0, block_.size(), parent) || !Walk(block_, table, parent)) return;
+    TableTexts(parent, names, out, count);
+  }
+
+  // The root, "StringFileInfo" and the translation table parsed once for all tables, as the
+  // queries table by table would find them.
+  bool QueryTranslatedTexts(const TextView* names, Text* out, std::size_t count) override {
+    if (!PlainNames(names, count)) return false;
+    Node root, var, translation;
+    if (!ParseNode(block_, 0, block_.size(), root) || !FindChild(block_, root, u"VarFileInfo", var) ||
+        !FindChild(block_, var, u"Translation", translation))
+      return true;
+    const std::string_view pairs = ValueOf(block_, translation);
+    Node strings;
+    bool stringsFound = false, stringsKnown = false;
+    for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
+      if (!stringsKnown) {
+        stringsKnown = true;
+        stringsFound = FindChild(block_, root, u"StringFileInfo", strings);
+      }
+      if (!stringsFound) break;
+      std::uint16_t language = 0, codePage = 0;
+      bytes::U16At(pairs, at, language);
+      bytes::U16At(pairs, at + 2, codePage);
+      constexpr char16_t kDigits[] = u"0123456789abcdef";
+      const std::uint32_t pair = static_cast<std::uint32_t>(language) << 16 | codePage;
+      char16_t key[8];
+      for (std::size_t d = 0; d < 8; ++d) key[d] = kDigits[(pair >> (28 - 4 * d)) & 0xF];
+      Node table;
+      if (FindChild(block_, strings, TextView(key, 8), table)) TableTexts(table, names, out, count);
+    }
+    return true;
+  }
+
+ private:
+  static bool PlainNames(const TextView* names, std::size_t count) {
+    bool plain = count <= 64;
+    for (std::size_t n = 0; plain && n < count; ++n) plain = !names[n].empty() && names[n].find(u'\\') == TextView::npos;
+    return plain;
+  }
+
+  void TableTexts(const Node& parent, const TextView* names, Text* out, std::size_t count) const {
     std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     Node child;
     for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
@@ -140,7 +179,6 @@ class BlockVersionResource final : public VersionResource {
     }
   }
 
- private:
   // The strings of one table are asked one after another: the table's node is kept, so each
   // further string costs a walk over the table only.
   std::optional<std::string_view> Query(TextView subBlock) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "binary_builders.h"
 
 namespace vq {
@@ -92,6 +94,36 @@ TEST(VersionBlock, TheStringsOfATableAtOnceAnswerAsEachAlone) {
   MakeVersionResource(block)->QueryTexts(table, names, full, 4);
   EXPECT_EQ(full[0], u"Foo");
   EXPECT_EQ(full[1], u"10.0 (en)");
+}
+
+TEST(VersionBlock, TheTranslatedStringsAtOnceAnswerAsTableByTable) {
+  VersionSpec recipe = TwoLanguages();
+  recipe.translations.push_back({0x0C0A, 0x04B0});  // listed, but no such table
+  const std::string block = BuildVersionBlock(recipe);
+  const TextView names[] = {u"ProductName", u"FileVersion", u"CompanyName"};
+  for (std::size_t n = 0; n <= block.size(); ++n) {
+    const std::string cut = block.substr(0, n);
+    // Table by table: each table the translation lists, the last that has a string winning.
+    Text expected[3];
+    if (const auto pairs = QueryVersionValue(cut, u"\\VarFileInfo\\Translation")) {
+      for (std::size_t at = 0; at + 4 <= pairs->size(); at += 4) {
+        char key[9];
+        const auto u16 = [&](std::size_t i) { return static_cast<unsigned char>((*pairs)[i]) | static_cast<unsigned char>((*pairs)[i + 1]) << 8; };
+        std::snprintf(key, sizeof key, "%04x%04x", u16(at), u16(at + 2));
+        for (int i = 0; i < 3; ++i)
+          if (auto text = QueryVersionText(cut, u"\\StringFileInfo\\" + Text(key, key + 8) + u"\\" + Text(names[i])))
+            expected[i] = *text;
+      }
+    }
+    Text together[3];
+    ASSERT_TRUE(MakeVersionResource(cut)->QueryTranslatedTexts(names, together, 3));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(together[i], expected[i]) << "cut at " << n << ", " << i;
+  }
+  Text full[3];
+  MakeVersionResource(block)->QueryTranslatedTexts(names, full, 3);
+  EXPECT_EQ(full[0], u"Foo DE");
+  EXPECT_EQ(full[1], u"10.0 (en)");
+  EXPECT_EQ(full[2], u"Beispiel GmbH");
 }
 
 }  // namespace

@@ -376,8 +376,16 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   bool ListSearchFolder(TextView root, TextView folder, FolderListing& listing) override {
+    return ListSearch(root, NativePath(folder), listing);
+  }
+
+  // The folder's native path came with its entry: no need to find it again through the listings.
+  bool ListSearchSubfolder(TextView root, TextView folder, const FolderEntry& entry, FolderListing& listing) override {
+    return entry.native.empty() ? ListSearchFolder(root, folder, listing) : ListSearch(root, entry.native, listing);
+  }
+
+  bool ListSearch(TextView root, const std::string& native, FolderListing& listing) {
     listing = {};
-    const std::string native = NativePath(folder);
     const NativeFolder& listed = Listing(native);
     if (!listed.ok) return false;
     listing.id = listed.id;
@@ -393,9 +401,20 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
       entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
       entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, e, tree);
+      // Only the entries a search goes on with: the folders it enters and the shortcuts.
+      if ((e.isFolder && !entry.hiddenDotFolder && !entry.linkNotFollowed) || IsShortcutName(e.name)) {
+        entry.native.reserve(native.size() + 1 + e.name.size());
+        entry.native.append(native).append(1, '/').append(e.name);
+      }
       listing.entries.push_back(std::move(entry));
     }
     return true;
+  }
+
+  static bool IsShortcutName(const std::string& name) {
+    const std::size_t n = name.size();
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'l' && (name[n - 2] | 0x20) == 'n' &&
+           (name[n - 1] | 0x20) == 'k';
   }
 
   // Executables
@@ -409,6 +428,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::optional<std::uint32_t> QueryBinaryType(TextView path) override { return ReadBinaryType(Existing(path)); }
   std::unique_ptr<VersionResource> LoadVersionInfo(TextView path) override { return ReadVersionInfo(Existing(path)); }
   Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
+  Text GetListedShortcutsTargetPath(TextView path, const std::string& native) override {
+    if (native.empty()) return GetShortcutsTargetPath(path);
+    return ReadShortcutFile(NativeFile(native, this, path), shortcutBytes_);
+  }
   ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
 
   // OsInfo
