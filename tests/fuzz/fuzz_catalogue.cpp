@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (inPieces.read.has_value() != whole.has_value() ||
       (whole && (!Same(inPieces.read->entries, whole->entries) || !Same(inPieces.read->shape, whole->shape))))
     vq::fuzz::Fail("the file read in pieces differs from its bytes");
-  if (inPieces.direct != vq::ReadCatalogueDirect(bytes).has_value())
+  const std::optional<vq::CatalogueRead> direct = vq::ReadCatalogueDirect(bytes);
+  if (inPieces.direct != direct.has_value())
     vq::fuzz::Fail("the direct reader took the file in pieces and not its bytes, or the other way round");
 
   vq::LoadCatalogue();
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const vq::CatalogueEntry& e : entries)
     if (e.platform < 0 || e.platform > 2) vq::fuzz::Fail("a platform outside 0..2");
 
-  if (const std::optional<vq::CatalogueRead> direct = vq::ReadCatalogueDirect(bytes)) {
+  if (direct) {
     if (!byDocument) vq::fuzz::Fail("the direct reader took bytes that do not parse");
     if (!Same(direct->entries, byDocument->entries)) vq::fuzz::Fail("the direct reader's entries differ");
     if (!Same(direct->shape, byDocument->shape)) vq::fuzz::Fail("the direct reader's verdict differs");
