@@ -16,6 +16,11 @@ bool IsCatalogue(const CatalogueShape& shape) {
   return static_cast<std::size_t>(ParseLeadingInt(digits)) == shape.programs && (shape.programs == 0 || shape.named);
 }
 
+namespace {
+
+// The field of a program element that a child element of this name (UTF-8) selects.
+enum class ProgramField { kOther, kSrid, kSname, kShsv, kShbv, kPlatform };
+
 ProgramField ProgramFieldOf(std::string_view name) {
   if (name == "srid") return ProgramField::kSrid;
   if (name == "sname") return ProgramField::kSname;
@@ -25,6 +30,7 @@ ProgramField ProgramFieldOf(std::string_view name) {
   return ProgramField::kOther;
 }
 
+// The text a field's element is kept in as it is; nothing for "platform" and other elements.
 Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field) {
   switch (field) {
     case ProgramField::kSrid: return &entry.srid;
@@ -35,12 +41,11 @@ Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field) {
   }
 }
 
+// Puts a field element's text into `entry`; a later element of the same field wins.
 void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
   if (Text* target = ProgramFieldText(entry, field)) *target = std::move(text);
   else if (field == ProgramField::kPlatform) entry.platform = text == u"x32" ? 0 : text == u"x64" ? 1 : 2;
 }
-
-namespace {
 
 // Collects the shape and the entries of one program element after another.
 class ProgramCollector {

@@ -38,14 +38,6 @@ struct CatalogueRead {
 // declares count="N" must hold N programs; count="0" is an empty catalogue.
 bool IsCatalogue(const CatalogueShape& shape);
 
-// The field of a program element that a child element of this name (UTF-8) selects.
-enum class ProgramField { kOther, kSrid, kSname, kShsv, kShbv, kPlatform };
-ProgramField ProgramFieldOf(std::string_view name);
-// Puts a field element's text into `entry`; a later element of the same field wins.
-void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text);
-// The text a field's element is kept in as it is; nothing for "platform" and other elements.
-Text* ProgramFieldText(CatalogueEntry& entry, ProgramField field);
-
 // The direct reader: nothing when the bytes are outside what it covers, malformed ones included.
 std::optional<CatalogueRead> ReadCatalogueDirect(std::string_view bytes);
 // The document reader, over a parsed document.
