@@ -12,6 +12,8 @@ namespace vq {
 Text Utf8ToUtf16(std::string_view bytes);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(TextView text);
+// One code point (at most U+10FFFF) appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Shorthand for program literals and test data written in UTF-8.
 inline Text U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
