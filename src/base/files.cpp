@@ -220,10 +220,6 @@ std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max)
   }
 }
 
-namespace {
-
-}  // namespace
-
 AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights) : path_(path) {
   try {
     std::error_code ec;
