@@ -68,6 +68,15 @@ class ScopedHandle {
   ScopedHandle& operator=(const ScopedHandle&) = delete;
   HANDLE get() const { return h_; }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  void Reset(HANDLE h) {
+    Close();
+    h_ = h;
+  }
+  HANDLE Release() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
   bool Close() {
     if (!valid()) return true;
     const bool ok = CloseHandle(h_) != 0;
@@ -93,36 +102,31 @@ ReadStatus StatusOfMissing(DWORD error) {
              : ReadStatus::kReadError;
 }
 
+// Opens a regular file of at most `maxBytes` for reading: kOk with `file` open and `info` and
+// `size` filled, else why not.
+ReadStatus OpenRegular(const fs::path& path, std::size_t maxBytes, DWORD flags, ScopedHandle& file,
+                       BY_HANDLE_FILE_INFORMATION& info, unsigned long long& size) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfMissing(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ReadStatus::kNotAFile;
+  file.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+  if (!file.valid()) return StatusOfMissing(GetLastError());
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return ReadStatus::kNotAFile;
+  size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return size > maxBytes ? ReadStatus::kTooLarge : ReadStatus::kOk;
+}
+
 FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) {
   FileRead result;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    result.status = StatusOfMissing(GetLastError());
-    return result;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    result.status = ReadStatus::kNotAFile;
-    return result;
-  }
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    result.status = StatusOfMissing(GetLastError());
-    return result;
-  }
+  ScopedHandle file(INVALID_HANDLE_VALUE);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    result.status = ReadStatus::kNotAFile;
-    return result;
-  }
-  const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > maxBytes) {
-    result.status = ReadStatus::kTooLarge;
-    return result;
-  }
+  unsigned long long size = 0;
+  result.status = OpenRegular(path, maxBytes, 0, file, info, size);
+  if (!result.ok()) return result;
   result.stamp = StampOf(info);
-  result.status = ReadStatus::kOk;
   if (!wantBytes) return result;
   // One byte more than the file has, so its end is seen without growing (and copying) the buffer.
   result.bytes.resize(static_cast<std::size_t>(size) + 1);
@@ -150,37 +154,13 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
 
 FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
   try {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      status_ = StatusOfMissing(GetLastError());
-      return;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      status_ = ReadStatus::kNotAFile;
-      return;
-    }
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      status_ = StatusOfMissing(GetLastError());
-      return;
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    ScopedHandle file(INVALID_HANDLE_VALUE);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      status_ = ReadStatus::kNotAFile;
-      Close();
-      return;
-    }
-    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > maxBytes) {
-      status_ = ReadStatus::kTooLarge;
-      Close();
-      return;
-    }
+    unsigned long long size = 0;
+    status_ = OpenRegular(path, maxBytes, FILE_FLAG_SEQUENTIAL_SCAN, file, info, size);
+    if (!ok()) return;
     size_ = static_cast<std::size_t>(size);
-    status_ = ReadStatus::kOk;
+    handle_ = reinterpret_cast<std::intptr_t>(file.Release());
   } catch (...) {  // a path the system cannot take
     status_ = ReadStatus::kReadError;
     Close();
@@ -219,10 +199,6 @@ std::optional<std::size_t> FileReader::Append(std::string& out, std::size_t max)
     return std::nullopt;
   }
 }
-
-namespace {
-
-}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& path, FileRights) : path_(path) {
   try {
@@ -312,6 +288,11 @@ class ScopedFd {
   ScopedFd(const ScopedFd&) = delete;
   ScopedFd& operator=(const ScopedFd&) = delete;
   int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void Reset(int fd) {
     Close();
     fd_ = fd;
@@ -327,31 +308,30 @@ class ScopedFd {
   int fd_;
 };
 
+// Opens a regular file of at most `maxBytes` for reading: kOk with `fd` open and `st` filled,
+// else why not (with the system's error in `systemError` when it refused).
+ReadStatus OpenRegular(const fs::path& path, std::size_t maxBytes, ScopedFd& fd, struct stat& st, int& systemError) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer.
+  fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    systemError = errno;
+    return errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    systemError = errno;
+    return ReadStatus::kReadError;
+  }
+  if (!S_ISREG(st.st_mode)) return ReadStatus::kNotAFile;
+  return static_cast<unsigned long long>(st.st_size) > maxBytes ? ReadStatus::kTooLarge : ReadStatus::kOk;
+}
+
 FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) {
   FileRead result;
-  // O_NONBLOCK: opening a pipe must not wait for a writer.
-  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) {
-    result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
-    result.systemError = errno;
-    return result;
-  }
+  ScopedFd fd(-1);
   struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) {
-    result.status = ReadStatus::kReadError;
-    result.systemError = errno;
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.status = ReadStatus::kNotAFile;
-    return result;
-  }
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    result.status = ReadStatus::kTooLarge;
-    return result;
-  }
+  result.status = OpenRegular(path, maxBytes, fd, st, result.systemError);
+  if (!result.ok()) return result;
   result.stamp = StampOf(st);
-  result.status = ReadStatus::kOk;
   if (!wantBytes) return result;
   // One byte more than the file has, so its end is seen without growing (and copying) the buffer.
   result.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -377,25 +357,13 @@ FileRead ReadNative(const fs::path& path, std::size_t maxBytes, bool wantBytes) 
 }  // namespace
 
 FileReader::FileReader(const fs::path& path, std::size_t maxBytes) : cap_(maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    status_ = errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kReadError;
-    return;
-  }
-  handle_ = fd;
+  ScopedFd fd(-1);
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    status_ = ReadStatus::kReadError;
-  } else if (!S_ISREG(st.st_mode)) {
-    status_ = ReadStatus::kNotAFile;
-  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    status_ = ReadStatus::kTooLarge;
-  } else {
-    size_ = static_cast<std::size_t>(st.st_size);
-    status_ = ReadStatus::kOk;
-    return;
-  }
-  Close();
+  int systemError = 0;
+  status_ = OpenRegular(path, maxBytes, fd, st, systemError);
+  if (!ok()) return;
+  size_ = static_cast<std::size_t>(st.st_size);
+  handle_ = fd.Release();
 }
 
 void FileReader::Close() {

@@ -62,13 +62,21 @@ Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
 
 std::string RegTextBytes(TextView text) {
   std::string bytes;
-  bytes.reserve((text.size() + 1) * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  bytes.append(2, '\0');
+  RegTextBytesInto(text, bytes);
   return bytes;
+}
+
+void RegTextBytesInto(TextView text, std::string& out) {
+  out.resize((text.size() + 1) * 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), text.data(), 2 * text.size());
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      out[2 * i] = static_cast<char>(text[i] & 0xFF);
+      out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+  }
+  out[2 * text.size()] = out[2 * text.size() + 1] = '\0';
 }
 
 std::vector<Text> SplitKeyPath(TextView path) {

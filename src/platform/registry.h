@@ -85,6 +85,8 @@ void RegTextFromBytes(std::string_view data, Text& out);
 
 // UTF-16LE bytes of a text with its terminating NUL, as a text value is stored.
 std::string RegTextBytes(TextView text);
+// The same into `out`, whose room is reused.
+void RegTextBytesInto(TextView text, std::string& out);
 
 // The key names of a backslash-separated path; empty names (doubled or outer backslashes) are
 // dropped.

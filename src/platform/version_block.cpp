@@ -138,13 +138,8 @@ class BlockVersionResource final : public VersionResource {
       return true;
     const std::string_view pairs = ValueOf(block_, translation);
     Node strings;
-    bool stringsFound = false, stringsKnown = false;
+    if (!FindChild(block_, root, u"StringFileInfo", strings)) return true;
     for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
-      if (!stringsKnown) {
-        stringsKnown = true;
-        stringsFound = FindChild(block_, root, u"StringFileInfo", strings);
-      }
-      if (!stringsFound) break;
       std::uint16_t language = 0, codePage = 0;
       bytes::U16At(pairs, at, language);
       bytes::U16At(pairs, at + 2, codePage);

@@ -1,9 +1,7 @@
 #include "platform/linux/wine_registry_file.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "base/utf.h"
 
@@ -200,17 +198,7 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   std::size_t pos = 1;
   text.clear();
   if (!ParseEscaped(rest, pos, '"', text)) return false;
-  // The UTF-16LE units and their terminator, as RegTextBytes gives them.
-  bytes.resize((text.size() + 1) * 2);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes.data(), text.data(), 2 * text.size());
-  } else {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-  }
-  bytes[2 * text.size()] = bytes[2 * text.size() + 1] = '\0';
+  RegTextBytesInto(text, bytes);
   return true;
 }
 
