@@ -19,9 +19,6 @@ using ui::Rect;
 
 namespace {
 
-Text Catalog(TextView id) { return Text(GetText(id)); }
-
-
 // The link row of the layout: x from the text width, y from the window rectangle.
 Rect LinkBounds(ControlId id, const Rect& w, int width) {
   if (id == kSummaryLink) return Rect::At((w.right - width) / 2, w.top + 100, width, 16);
@@ -31,6 +28,8 @@ Rect LinkBounds(ControlId id, const Rect& w, int width) {
 }  // namespace
 
 namespace main_window {
+
+Text Catalog(TextView id) { return Text(GetText(id)); }
 
 std::vector<LayoutRow> Layout(const Rect& w, const Rect& banner, int summaryWidth, int settingsWidth) {
   const int L = w.left, T = w.top, R = w.right, B = w.bottom;

@@ -60,6 +60,9 @@ struct LayoutRow {
 // Where the controls go, from the window's rectangle in its own client coordinates, the
 // banner's present bounds and the widths of the two links' texts.
 std::vector<LayoutRow> Layout(const ui::Rect& window, const ui::Rect& banner, int summaryWidth, int settingsWidth);
+
+// The catalogue text `id`, copied (GetText's result lasts only until its next call).
+Text Catalog(TextView id);
 }  // namespace main_window
 
 // The check as the window drives it: the check engine in the program, a fake in tests.

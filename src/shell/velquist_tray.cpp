@@ -1,7 +1,6 @@
 // The main window as the background detector: the tray icon, its balloon and menu, hiding and
 // showing, closing, resuming from sleep and the check for a newer version of the program.
 #include "base/url.h"
-#include "outside/string_catalog.h"
 #include "settings/settings_keys.h"
 #include "shell/velquist_dlg.h"
 #include "ui/window_state.h"
@@ -19,8 +18,6 @@ constexpr std::uintptr_t kPowerResumeAutomatic = 18;
 constexpr std::intptr_t kTrayDoubleClick = 515;
 constexpr std::intptr_t kTrayRightButtonDown = 516;
 constexpr std::intptr_t kTrayBalloonClicked = 1029;
-
-Text Catalog(TextView id) { return Text(GetText(id)); }
 
 // At most `length` units, never ending inside a surrogate pair.
 Text Cut(TextView text, std::size_t length) {
