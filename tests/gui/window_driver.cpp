@@ -192,6 +192,15 @@ int Fail(const std::string& what) {
     }
   } else {
     std::fprintf(stderr, "  (no window titled \"%s\")\n", Narrow(g_title).c_str());
+    // What is there instead, so a failure far away still says which window was up.
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+          const std::wstring title = TextOf(w);
+          if (!title.empty())
+            std::fprintf(stderr, "  window \"%s\" %s\n", Narrow(title).c_str(), IsWindowVisible(w) ? "shown" : "hidden");
+          return TRUE;
+        },
+        0);
   }
   return 1;
 }
