@@ -244,6 +244,10 @@ void CVelquistDlg::OnEndTimer() {
   if (!workerStarted_) return;
   if (!finished_) return;  // still running: the next tick looks again
   Host().KillTimer(kEndTimer);
+  // The window's own advance belongs to the running check: a check whose last report was below
+  // 99 (its service exchange failed) would otherwise move `percent` on after its end, and
+  // message 2324 would wait for a check that never ends.
+  Host().KillTimer(kAdvanceTimer);
   workerStarted_ = false;
   const CheckEngineOutcome outcome = std::move(*finished_);
   finished_.reset();

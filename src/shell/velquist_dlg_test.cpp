@@ -409,6 +409,9 @@ TEST_F(MainWindow, Message2324OpensTheResultsWindowOnlyWhenIdle) {
   EXPECT_EQ(resultsWindows, 1);
   EXPECT_EQ(dlg->OpenResultsAfterCheck(), 0);
   EXPECT_EQ(Progress().percent(), 0);
+  // That check never reported 99: its end stopped the window's own advance, so the percent
+  // stays 0 and the next 2324 is taken at once.
+  EXPECT_FALSE(host.HasTimer(kAdvanceTimer));
 
   // Idle with percent 0: at once; while one is open (not idle), not another.
   resultsStayOpen = true;
