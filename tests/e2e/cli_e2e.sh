@@ -93,6 +93,27 @@ curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev
 "${v[@]}" check --machine "$work/prefix" >/dev/null || fail "healthy again: the check failed"
 "${v[@]}" status | grep -q 'update service' && fail "the stored failure outlived a good check"
 
+# Ctrl-C stops the check at its next safe point (here: when the held announcement comes) and
+# keeps the previous outcome and its files; a second Ctrl-C ends it at once.
+md5sum "$data"/*.xml >"$work/outcome.before"
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=delay:3000" >/dev/null
+# Signalled once it reports progress, so its handler is in place.
+progressed() { for _ in $(seq 100); do grep -q '%' "$1" 2>/dev/null && return; sleep 0.1; done; }
+"${v[@]}" check --machine "$work/prefix" >/dev/null 2>"$work/err" & pid=$!
+progressed "$work/err"; kill -INT $pid
+code=0; wait $pid || code=$?
+[ "$code" -eq 130 ] || fail "Ctrl-C: exit status $code"
+grep -q 'the check was stopped; the previous outcome is kept' "$work/err" || fail "Ctrl-C: $(cat "$work/err")"
+md5sum -c --quiet "$work/outcome.before" || fail "Ctrl-C: the previous outcome's files changed"
+"${v[@]}" status | grep -q '(fresh)' || fail "Ctrl-C: the previous outcome is gone: $("${v[@]}" status)"
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=delay:20000" >/dev/null
+start=$SECONDS
+"${v[@]}" check --machine "$work/prefix" >/dev/null 2>"$work/err2" & pid=$!
+progressed "$work/err2"; kill -INT $pid; sleep 0.2; kill -INT $pid
+code=0; wait $pid || code=$?
+[ "$code" -eq 130 ] && [ $((SECONDS - start)) -lt 10 ] || fail "a second Ctrl-C: exit status $code after $((SECONDS - start)) s"
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=none" >/dev/null
+
 # A rule file that cannot be saved is named in the outcome; the check goes on with the rules it has.
 rm -f "$data/data/rule.ini"; mkdir "$data/data/rule.ini"
 out=$("${v[@]}" check --machine "$work/prefix" --json 2>"$work/err") || fail "unsaved rule file: the check failed: $out"
