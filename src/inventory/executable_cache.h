@@ -29,7 +29,8 @@ class ExecutableCache {
     std::optional<int> bitness;
     VersionFacts versions;
   };
-  // Both at once, for a caller that needs the two.
+  // Both at once, for a caller that needs the two. The facts stay where they are for the
+  // cache's lifetime, so their address tells one file from another.
   const Facts& Inspect(TextView path);
 
  private:

@@ -163,7 +163,9 @@ void CollectShortcuts(InventoryScan& scan) {
     report.root = CurrentPlatform().files->SpecialFolder(root);
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
-  std::unordered_set<Text> targets;
+  // A target is known by its cache entry, which holds the file's lower-cased path once.
+  std::unordered_set<const ExecutableCache::Facts*> targets;
+  targets.reserve(found.size());
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
@@ -172,7 +174,7 @@ void CollectShortcuts(InventoryScan& scan) {
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
     if (!bitness) continue;
-    if (!targets.insert(ToLower(target)).second) continue;
+    if (!targets.insert(&facts).second) continue;
     const VersionFacts& v = facts.versions;
     ShortcutRecord r;
     // The found list is not read again: its texts move into the record.
@@ -211,13 +213,13 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
 
   // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
-  const Text d = ToLower(TrimmedView(program.DisplayName));
-  const Text i = ToLower(TrimmedView(program.DisplayIcon));
+  ToLowerInto(TrimmedView(program.DisplayName), scan.matchName);
+  ToLowerInto(TrimmedView(program.DisplayIcon), scan.matchIcon);
   if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
     scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
     scan.matcherShortcuts = scan.shortcuts.size();
   }
-  const std::size_t k = scan.matcher->FirstMatch(d, i, entry.Bitness);
+  const std::size_t k = scan.matcher->FirstMatch(scan.matchName, scan.matchIcon, entry.Bitness);
   const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
 
   // 3. The program's rule.
