@@ -79,7 +79,9 @@ class RegularFile {
 
 class FileByteSource final : public pe::ByteSource {
  public:
-  explicit FileByteSource(const NativeFile& file) : file_(file) {}
+  // `window` is the room of the reads, kept by the caller or by the source itself.
+  explicit FileByteSource(const NativeFile& file) : file_(file), window_(ownWindow_) {}
+  FileByteSource(const NativeFile& file, std::string& window) : file_(file), window_(window) { window_.clear(); }
   bool ok() const { return file_.ok() && file_.size() > 0; }
   std::uint64_t Size() const override { return file_.size(); }
   bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override {
@@ -111,7 +113,8 @@ class FileByteSource final : public pe::ByteSource {
 
  private:
   RegularFile file_;
-  mutable std::string window_;
+  std::string ownWindow_;
+  std::string& window_;
   mutable std::uint64_t windowStart_ = 0;
 };
 
@@ -152,8 +155,13 @@ std::unique_ptr<VersionResource> ReadVersionInfo(const NativeFile& file) {
 }
 
 ExecutableFacts InspectExecutable(const NativeFile& file) {
+  std::string window;
+  return InspectExecutable(file, window);
+}
+
+ExecutableFacts InspectExecutable(const NativeFile& file, std::string& window) {
   ExecutableFacts facts;
-  FileByteSource source(file);
+  FileByteSource source(file, window);
   if (!source.ok()) return facts;
   pe::ImageFacts image = pe::ReadImage(source);
   facts.binaryType = BinaryTypeOf(image.kind);

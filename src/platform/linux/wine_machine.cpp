@@ -120,6 +120,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
   std::vector<TextView> parts_;
   std::string shortcutBytes_;  // each shortcut's bytes in turn
+  std::string window_;         // each executable's headers in turn
+  std::string exact_;          // the last exact path made
   TextMap<std::string> searchTrees_;  // per search root, its real folder
   TextMap<std::string> resolved_;     // Windows paths found in the listings
 
@@ -194,12 +196,17 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // The native path with each part as written, below the drive's real folder, so that opening
-  // it does not follow the drive's link each time.
-  std::string ExactPath(TextView path) {
-    std::string native;
+  // it does not follow the drive's link each time; empty when the drive is unknown. Made in the
+  // same room each time (a scan asks thousands of paths): good until the next call.
+  const std::string& ExactPath(TextView path) {
+    std::string& native = exact_;
     if (PlainExactPath(path, native)) return native;
-    parts_.clear();  // kept from call to call: a scan asks thousands of paths
-    if (!Split(path, native, parts_)) return {};
+    parts_.clear();
+    native.clear();
+    if (!Split(path, native, parts_)) {
+      native.clear();
+      return native;
+    }
     const std::string& real = RealDrive(path[0], native);
     native.reserve(real.size() + 2 * path.size());
     native = real;
@@ -358,7 +365,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool FileExists(TextView path) override {
     if (path.find_first_of(u"*?") != npos) return false;
-    const std::string exact = ExactPath(path);
+    const std::string& exact = ExactPath(path);
     if (exact.empty()) return false;
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return true;
@@ -432,7 +439,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     if (native.empty()) return GetShortcutsTargetPath(path);
     return ReadShortcutFile(NativeFile(native, this, path), shortcutBytes_);
   }
-  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
+  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path), window_); }
 
   // OsInfo
   int NativeProcessorArchitecture() override {
