@@ -138,7 +138,8 @@ Text TargetFromIdList(std::string_view list) {
     at += size;
     ++index;
   }
-  return index >= 2 ? path : Text();
+  if (index < 2) return {};
+  return path;  // moved out, where the conditional expression would copy it
 }
 
 }  // namespace

@@ -15,50 +15,72 @@ struct Node {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // start + wLength, within the parent
   std::uint64_t keyStart = 0;  // the key's UTF-16LE code units, read in place
-  std::uint64_t keyUnits = 0;
   std::uint64_t valueStart = 0;
   std::uint64_t valueBytes = 0;
   std::uint64_t childrenStart = 0;
+  std::uint16_t valueLength = 0;  // wValueLength and wType as the header gives them
+  std::uint16_t type = 0;
 };
 
-bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
-  std::uint16_t length = 0, valueLength = 0, type = 0;
-  if (!bytes::U16At(block, start, length) || !bytes::U16At(block, start + 2, valueLength) ||
-      !bytes::U16At(block, start + 4, type))
+// The header of the node at `start`: its extent, where its key starts and its value's form.
+// The key is not read: a search reads a key only as far as it takes to tell it from another.
+bool ParseHeader(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
+  std::uint16_t length = 0;
+  if (!bytes::U16At(block, start, length) || !bytes::U16At(block, start + 2, node.valueLength) ||
+      !bytes::U16At(block, start + 4, node.type))
     return false;
   if (length < 6 || start + length > limit) return false;
   node.start = start;
   node.end = start + length;
-  // The key runs to its NUL, or to the end of the node (which lies inside the block).
-  std::uint64_t at = start + 6;
-  node.keyStart = at;
-  while (at + 2 <= node.end && (block[at] | block[at + 1]) != 0) at += 2;
-  node.keyUnits = (at - node.keyStart) / 2;
-  const std::uint64_t keyEnd = at + 2 <= node.end ? at + 2 : at;  // past the NUL when there is one
-  node.valueStart = Align4(keyEnd);
-  if (node.valueStart > node.end) node.valueStart = node.end;
-  node.valueBytes = type ? std::uint64_t{valueLength} * 2 : valueLength;
-  if (node.valueBytes > node.end - node.valueStart) node.valueBytes = node.end - node.valueStart;
-  node.childrenStart = Align4(node.valueStart + (type ? std::uint64_t{valueLength} * 2 : valueLength));
+  node.keyStart = start + 6;
   return true;
 }
 
-bool KeyIs(std::string_view block, const Node& node, TextView key) {
-  if (node.keyUnits != key.size()) return false;
-  // ParseNode found the key inside the block.
-  const auto* p = reinterpret_cast<const unsigned char*>(block.data() + node.keyStart);
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const auto unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    if (unit != key[i] && ToLowerChar(unit) != ToLowerChar(key[i])) return false;
+// The value and the children of a node whose key ends at `keyEnd` (past its NUL when there is
+// one).
+void PlaceValue(Node& node, std::uint64_t keyEnd) {
+  node.valueStart = Align4(keyEnd);
+  if (node.valueStart > node.end) node.valueStart = node.end;
+  const std::uint64_t declared = node.type ? std::uint64_t{node.valueLength} * 2 : node.valueLength;
+  node.valueBytes = declared;
+  if (node.valueBytes > node.end - node.valueStart) node.valueBytes = node.end - node.valueStart;
+  node.childrenStart = Align4(node.valueStart + declared);
+}
+
+bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
+  if (!ParseHeader(block, start, limit, node)) return false;
+  // The key runs to its NUL, or to the end of the node (which lies inside the block).
+  std::uint64_t at = node.keyStart;
+  while (at + 2 <= node.end && (block[at] | block[at + 1]) != 0) at += 2;
+  PlaceValue(node, at + 2 <= node.end ? at + 2 : at);
+  return true;
+}
+
+// True when the key of a node whose header is parsed is `key`, without regard to case; its
+// value is then placed. The key ends as ParseNode ends it: at its NUL or the end of the node.
+bool MatchKey(std::string_view block, Node& node, TextView key) {
+  // ParseHeader found the node inside the block.
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  std::uint64_t at = node.keyStart;
+  for (const char16_t expected : key) {
+    if (at + 2 > node.end) return false;
+    const auto unit = static_cast<char16_t>(p[at] | (p[at + 1] << 8));
+    if (unit == 0 || (unit != expected && ToLowerChar(unit) != ToLowerChar(expected))) return false;
+    at += 2;
   }
+  if (at + 2 <= node.end) {
+    if ((p[at] | p[at + 1]) != 0) return false;  // the key goes on
+    at += 2;
+  }
+  PlaceValue(node, at);
   return true;
 }
 
 bool FindChild(std::string_view block, const Node& parent, TextView key, Node& child) {
   std::uint64_t at = parent.childrenStart;
   while (at < parent.end) {
-    if (!ParseNode(block, at, parent.end, child)) return false;
-    if (KeyIs(block, child, key)) return true;
+    if (!ParseHeader(block, at, parent.end, child)) return false;
+    if (MatchKey(block, child, key)) return true;
     at = Align4(child.end);  // wLength >= 6, so every step moves forward
   }
   return false;
@@ -164,9 +186,9 @@ class BlockVersionResource final : public VersionResource {
     std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     Node child;
     for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
-      if (!ParseNode(block_, at, parent.end, child)) return;
+      if (!ParseHeader(block_, at, parent.end, child)) return;
       for (std::size_t n = 0; n < count; ++n) {
-        if (!(pending >> n & 1) || !KeyIs(block_, child, names[n])) continue;
+        if (!(pending >> n & 1) || !MatchKey(block_, child, names[n])) continue;
         const std::string_view value = ValueOf(block_, child);
         out[n] = bytes::Utf16UntilNul(value, 0, value.size() / 2);
         pending &= ~(std::uint64_t{1} << n);
