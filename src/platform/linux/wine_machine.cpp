@@ -75,42 +75,45 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Text user_;  // the profile folder name below C:\users
 
   // A native folder as listed once: its identity and entries in listing order, found by their
-  // exact name or their lower-cased name.
+  // exact name or their lower-cased name. The names lie end to end in one text: a scan lists
+  // thousands of them.
   struct Listed {
-    std::string name;
+    std::size_t at = 0, size = 0;  // the name in NativeFolder::names
     bool isFolder = false;
     bool isLink = false;
   };
   struct NativeFolder {
     bool ok = false;
     FolderId id;
+    std::string names;
     std::vector<Listed> entries;
-    // Made on the first lookup by name: most folders of a search are only listed, and most
-    // lookups find the name as written.
-    mutable std::unordered_map<std::string, std::size_t> exact;
+    std::string_view Name(const Listed& e) const { return std::string_view(names).substr(e.at, e.size); }
+    // Made on the first lookup by name, once the listing is complete: most folders of a search
+    // are only listed, and most lookups find the name as written.
+    mutable std::unordered_map<std::string_view, std::size_t> exact;
     mutable std::unordered_map<Text, std::size_t> folded;
     mutable bool indexed = false, foldedIndexed = false;
     const Listed* Find(TextView part) const {
       if (!indexed) {
         indexed = true;
         exact.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(entries[i].name, i);
+        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(Name(entries[i]), i);
       }
       std::string name;
       AppendUtf8(name, part);
-      auto it = exact.find(name);
+      auto it = exact.find(std::string_view(name));
       if (it != exact.end()) return &entries[it->second];
       if (!foldedIndexed) {
         foldedIndexed = true;
         folded.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
+        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(Name(entries[i]))), i);
       }
       auto f = folded.find(ToLower(part));
       return f == folded.end() ? nullptr : &entries[f->second];
     }
-    bool Has(const std::string& name) const {
+    bool Has(std::string_view name) const {
       for (const Listed& e : entries)
-        if (e.name == name) return true;
+        if (Name(e) == name) return true;
       return false;
     }
   };
@@ -147,7 +150,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
         at += d->d_reclen;
         const std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
-        Listed entry{std::string(name), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        Listed entry{folder.names.size(), name.size(), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        folder.names += name;
         if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
           struct stat target {};
           entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
@@ -272,11 +276,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(path.substr(0, sep));
     if (parent != resolved_.end()) {
       native = parent->second;
-      const Listed* entry = Listing(native).Find(last);
+      const NativeFolder& folder = Listing(native);
+      const Listed* entry = folder.Find(last);
       present = entry != nullptr;
       native.push_back('/');
       if (entry)
-        native += entry->name;
+        native += folder.Name(*entry);
       else
         AppendUtf8(native, last);
     } else {
@@ -284,11 +289,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       parts.reserve(16);
       if (!Split(path, native, parts)) return {};
       for (const TextView part : parts) {
-        const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+        const NativeFolder* folder = present ? &Listing(native) : nullptr;
+        const Listed* entry = folder ? folder->Find(part) : nullptr;
         present = entry != nullptr;
         native.push_back('/');
         if (entry)
-          native += entry->name;
+          native += folder->Name(*entry);
         else
           AppendUtf8(native, part);
       }
@@ -319,10 +325,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // A link met during a search is followed only inside the searched tree, never out of a drive
   // mapping or into one, and never into another prefix inside the tree.
-  bool Follows(const std::string& folder, const Listed& link, const std::string& tree) {
+  bool Follows(const std::string& folder, std::string_view link, const std::string& tree) {
     if (fs::path(folder).filename() == "dosdevices") return false;
     std::error_code ec;
-    const fs::path linkPath = fs::path(folder) / link.name;
+    const fs::path linkPath = fs::path(folder) / link;
     const fs::path text = fs::read_symlink(linkPath, ec);
     if (ec) return false;
     for (const auto& part : text)
@@ -378,7 +384,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const NativeFolder& listed = Listing(NativePath(folder));
     if (!listed.ok) return false;
     entries.clear();
-    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
+    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(listed.Name(e)), e.isFolder});
     return true;
   }
 
@@ -405,20 +411,21 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const std::string& tree = known->second;
     listing.entries.reserve(listed.entries.size());
     for (const Listed& e : listed.entries) {
-      FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
-      entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
-      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, e, tree);
+      const std::string_view name = listed.Name(e);
+      FolderEntry entry{Utf8ToUtf16(name), e.isFolder};
+      entry.hiddenDotFolder = e.isFolder && name.front() == '.';
+      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, name, tree);
       // Only the entries a search goes on with: the folders it enters and the shortcuts.
-      if ((e.isFolder && !entry.hiddenDotFolder && !entry.linkNotFollowed) || IsShortcutName(e.name)) {
-        entry.native.reserve(native.size() + 1 + e.name.size());
-        entry.native.append(native).append(1, '/').append(e.name);
+      if ((e.isFolder && !entry.hiddenDotFolder && !entry.linkNotFollowed) || IsShortcutName(name)) {
+        entry.native.reserve(native.size() + 1 + name.size());
+        entry.native.append(native).append(1, '/').append(name);
       }
       listing.entries.push_back(std::move(entry));
     }
     return true;
   }
 
-  static bool IsShortcutName(const std::string& name) {
+  static bool IsShortcutName(std::string_view name) {
     const std::size_t n = name.size();
     return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'l' && (name[n - 2] | 0x20) == 'n' &&
            (name[n - 1] | 0x20) == 'k';
