@@ -21,6 +21,7 @@ const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
   if (it != files_.end()) return it->second;
   ExecutableFacts found = CurrentPlatform().executables->Inspect(path);
   Facts facts;
+  facts.number = files_.size();
   facts.bitness = BitnessOfBinaryType(found.binaryType);
   if (found.version) {
     VersionResource& info = *found.version;

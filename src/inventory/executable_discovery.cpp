@@ -96,6 +96,21 @@ Text FolderOf(TextView path, std::size_t minSlash) {
 
 bool IsParentStep(TextView part) { return part == u".."; }
 
+// The versions of the executable the display icon names, when it is one.
+void TakeIconVersions(InventoryScan& scan, LocalProgram& program) {
+  const std::size_t slash = program.DisplayIcon.rfind(u'\\');
+  if (program.DisplayIcon.empty() || slash == npos) return;
+  const TextView file = TextView(program.DisplayIcon).substr(slash + 1);
+  if (!ContainsNoCase(file, u"exe") || ContainsNoCase(file, u"unins") || ContainsNoCase(file, u"setup") ||
+      !scan.files.Exists(program.DisplayIcon))
+    return;
+  const VersionFacts& v = scan.files.Versions(program.DisplayIcon);
+  program.FileVersion = v.numericVersion;
+  program.ProductVersion = v.productVersion;
+  program.ProductName = v.productName;
+  program.CompanyName = v.companyName;
+}
+
 }  // namespace
 
 InventoryRuleLookup MakeInventoryRuleLookup(std::vector<InventoryRuleSection> sections) {
@@ -163,9 +178,8 @@ void CollectShortcuts(InventoryScan& scan) {
     report.root = CurrentPlatform().files->SpecialFolder(root);
     if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
   }
-  // A target is known by its cache entry, which holds the file's lower-cased path once.
-  std::unordered_set<const ExecutableCache::Facts*> targets;
-  targets.reserve(found.size());
+  // A target is known by its number in the cache, which compares the paths without regard to case.
+  std::vector<bool> targets;
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     if (IsHelpOrUninstall(f.name)) continue;
@@ -174,7 +188,9 @@ void CollectShortcuts(InventoryScan& scan) {
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
     if (!bitness) continue;
-    if (!targets.insert(&facts).second) continue;
+    targets.resize(scan.files.Inspected());
+    if (targets[facts.number]) continue;
+    targets[facts.number] = true;
     const VersionFacts& v = facts.versions;
     ShortcutRecord r;
     // The found list is not read again: its texts move into the record.
@@ -197,20 +213,6 @@ void CollectShortcuts(InventoryScan& scan) {
 }
 
 void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalProgram& program) {
-  // 1. The executable named by the display icon.
-  const std::size_t slash = program.DisplayIcon.rfind(u'\\');
-  if (!program.DisplayIcon.empty() && slash != npos) {
-    const TextView file = TextView(program.DisplayIcon).substr(slash + 1);
-    if (ContainsNoCase(file, u"exe") && !ContainsNoCase(file, u"unins") && !ContainsNoCase(file, u"setup") &&
-        scan.files.Exists(program.DisplayIcon)) {
-      const VersionFacts& v = scan.files.Versions(program.DisplayIcon);
-      program.FileVersion = v.numericVersion;
-      program.ProductVersion = v.productVersion;
-      program.ProductName = v.productName;
-      program.CompanyName = v.companyName;
-    }
-  }
-
   // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
   ToLowerInto(TrimmedView(program.DisplayName), scan.matchName);
@@ -221,6 +223,10 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   }
   const std::size_t k = scan.matcher->FirstMatch(scan.matchName, scan.matchIcon, entry.Bitness);
   const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
+
+  // 1. The executable named by the display icon; asked only without a shortcut, whose target
+  // replaces all it tells (4).
+  if (!match) TakeIconVersions(scan, program);
 
   // 3. The program's rule.
   const std::optional<InventoryRule> rule = scan.rules ? scan.rules(program.DisplayName) : std::nullopt;

@@ -126,6 +126,10 @@ std::optional<Text> QueryVersionText(std::string_view block, TextView subBlock) 
   return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
 }
 
+bool FileVersionOfFixedInfo(std::string_view fixed, std::uint32_t& most, std::uint32_t& least) {
+  return bytes::U32At(fixed, 8, most) && bytes::U32At(fixed, 12, least);
+}
+
 namespace {
 
 class BlockVersionResource final : public VersionResource {
@@ -140,6 +144,11 @@ class BlockVersionResource final : public VersionResource {
     const auto value = Query(subBlock);
     if (!value) return std::nullopt;
     return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
+  }
+  // Read in place: the version of every executable of a scan is asked.
+  bool QueryFileVersion(std::uint32_t& most, std::uint32_t& least) override {
+    const auto fixed = QueryVersionValue(block_, u"\\");
+    return fixed && FileVersionOfFixedInfo(*fixed, most, least);
   }
   // One pass over the table's children for all names; each name takes the first child with
   // its key, as a query of that name alone does.
