@@ -1,5 +1,7 @@
 #include "platform/byte_reader.h"
 
+#include <bit>
+#include <cstring>
 
 namespace vq::bytes {
 
@@ -30,7 +32,11 @@ std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, s
   const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;  // the units are inside the data
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(units));
-  for (std::uint64_t i = 0; i < units; ++i) out[at + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data() + at, p, 2 * units);  // the units as they lie: one copy, not one unit at a time
+  } else {
+    for (std::uint64_t i = 0; i < units; ++i) out[at + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
   return end;
 }
 

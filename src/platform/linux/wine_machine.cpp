@@ -232,6 +232,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     return real->second;
   }
 
+  // A part of a plain path: not empty, not "." or "..".
+  static bool IsPlainPart(TextView part) { return !part.empty() && part != u"." && part != u".."; }
+
   // A plain path in one pass: "X:" of a drive already found, then only "\\name" parts of
   // ASCII, none empty, "." or "..", and no "/": the drive's real folder and the parts as they
   // are, the separators turned. False (and `native` of no meaning) for any other path.
@@ -243,24 +246,18 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     native.resize(real.size() + path.size() - 2);
     std::memcpy(native.data(), real.data(), real.size());
     char* out = native.data() + real.size();
+    *out++ = '/';
     std::size_t partStart = 3;
-    for (std::size_t i = 2; i <= path.size(); ++i) {
-      const char16_t c = i < path.size() ? path[i] : u'\\';
-      if (c == u'\\') {
-        if (i > 2) {
-          // The part that ends here: not empty, not "." or "..".
-          const std::size_t length = i - partStart;
-          if (length == 0 || (path[partStart] == u'.' && (length == 1 || (length == 2 && path[partStart + 1] == u'.'))))
-            return false;
-          partStart = i + 1;
-        }
-        if (i < path.size()) *out++ = '/';
-        continue;
-      }
+    for (std::size_t i = 3; i < path.size(); ++i) {
+      const char16_t c = path[i];
       if (c >= 0x80 || c == u'/' || c == 0) return false;
-      *out++ = static_cast<char>(c);
+      if (c == u'\\') {
+        if (!IsPlainPart(path.substr(partStart, i - partStart))) return false;
+        partStart = i + 1;
+      }
+      *out++ = c == u'\\' ? '/' : static_cast<char>(c);
     }
-    return true;
+    return IsPlainPart(path.substr(partStart));
   }
 
   // The native path of a Windows path through the folder listings, and whether its last part
