@@ -1,6 +1,8 @@
 #include "platform/version_block.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/byte_reader.h"
 
@@ -56,24 +58,52 @@ bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit,
   return true;
 }
 
+// True when the UTF-16LE units at `p` are `key` without regard to case, none of them NUL.
+bool UnitsAre(const unsigned char* p, TextView key) {
+  // Most keys are written as they are asked for: one comparison of the bytes tells.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::memcmp(p, key.data(), 2 * key.size()) == 0) return key.find(u'\0') == TextView::npos;
+  }
+  for (const char16_t expected : key) {
+    const auto unit = static_cast<char16_t>(p[0] | (p[1] << 8));
+    if (unit == 0 || (unit != expected && ToLowerChar(unit) != ToLowerChar(expected))) return false;
+    p += 2;
+  }
+  return true;
+}
+
 // True when the key of a node whose header is parsed is `key`, without regard to case; its
 // value is then placed. The key ends as ParseNode ends it: at its NUL or the end of the node.
 bool MatchKey(std::string_view block, Node& node, TextView key) {
   // ParseHeader found the node inside the block.
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
   std::uint64_t at = node.keyStart;
-  for (const char16_t expected : key) {
-    if (at + 2 > node.end) return false;
-    const auto unit = static_cast<char16_t>(p[at] | (p[at + 1] << 8));
-    if (unit == 0 || (unit != expected && ToLowerChar(unit) != ToLowerChar(expected))) return false;
-    at += 2;
-  }
+  if ((node.end - at) / 2 < key.size() || !UnitsAre(p + at, key)) return false;
+  at += 2 * key.size();
   if (at + 2 <= node.end) {
     if ((p[at] | p[at + 1]) != 0) return false;  // the key goes on
     at += 2;
   }
   PlaceValue(node, at);
   return true;
+}
+
+// For each key, the first child of `parent` that has it, as FindChild finds it, from one pass
+// over the children; found[i] tells whether there is one.
+template <std::size_t N>
+void FindChildren(std::string_view block, const Node& parent, const TextView (&keys)[N], Node (&children)[N],
+                  bool (&found)[N]) {
+  std::size_t left = N;
+  Node child;
+  for (std::uint64_t at = parent.childrenStart; left && at < parent.end; at = Align4(child.end)) {
+    if (!ParseHeader(block, at, parent.end, child)) return;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (found[i] || !MatchKey(block, child, keys[i])) continue;
+      children[i] = child;
+      found[i] = true;
+      --left;
+    }
+  }
 }
 
 bool FindChild(std::string_view block, const Node& parent, TextView key, Node& child) {
@@ -147,8 +177,8 @@ class BlockVersionResource final : public VersionResource {
   }
   // Read in place: the version of every executable of a scan is asked.
   bool QueryFileVersion(std::uint32_t& most, std::uint32_t& least) override {
-    const auto fixed = QueryVersionValue(block_, u"\\");
-    return fixed && FileVersionOfFixedInfo(*fixed, most, least);
+    Node root;
+    return Root(root) && FileVersionOfFixedInfo(ValueOf(block_, root), most, least);
   }
   // One pass over the table's children for all names; each name takes the first child with
   // its key, as a query of that name alone does.
@@ -163,13 +193,16 @@ class BlockVersionResource final : public VersionResource {
   // queries table by table would find them.
   bool QueryTranslatedTexts(const TextView* names, Text* out, std::size_t count) override {
     if (!PlainNames(names, count)) return false;
-    Node root, var, translation;
-    if (!ParseNode(block_, 0, block_.size(), root) || !FindChild(block_, root, u"VarFileInfo", var) ||
-        !FindChild(block_, var, u"Translation", translation))
-      return true;
+    Node root, translation;
+    if (!Root(root)) return true;
+    const TextView keys[] = {u"VarFileInfo", u"StringFileInfo"};
+    Node children[2];
+    bool found[2] = {false, false};
+    FindChildren(block_, root, keys, children, found);
+    const Node& var = children[0];
+    const Node& strings = children[1];
+    if (!found[0] || !FindChild(block_, var, u"Translation", translation) || !found[1]) return true;
     const std::string_view pairs = ValueOf(block_, translation);
-    Node strings;
-    if (!FindChild(block_, root, u"StringFileInfo", strings)) return true;
     for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
       std::uint16_t language = 0, codePage = 0;
       bytes::U16At(pairs, at, language);
@@ -185,6 +218,16 @@ class BlockVersionResource final : public VersionResource {
   }
 
  private:
+  // The root node, parsed once: a scan asks each file for its fixed information and its texts.
+  bool Root(Node& root) {
+    if (!rootKnown_) {
+      rootFound_ = ParseNode(block_, 0, block_.size(), root_);
+      rootKnown_ = true;
+    }
+    root = root_;
+    return rootFound_;
+  }
+
   static bool PlainNames(const TextView* names, std::size_t count) {
     bool plain = count <= 64;
     for (std::size_t n = 0; plain && n < count; ++n) plain = !names[n].empty() && names[n].find(u'\\') == TextView::npos;
@@ -223,6 +266,8 @@ class BlockVersionResource final : public VersionResource {
   }
 
   std::string block_;
+  Node root_;
+  bool rootKnown_ = false, rootFound_ = false;
   Text parentPath_;
   Node parent_;
   bool parentKnown_ = false, parentFound_ = false;
