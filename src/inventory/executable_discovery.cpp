@@ -14,9 +14,13 @@ constexpr int kShortcutRoots[] = {shell_folder::kStartMenu, shell_folder::kDeskt
 struct Found {
   Text name;
   Text path;
-  std::string native;  // the backend's path of the file, when it gave one
+  Text target;
   int folder;
 };
+
+bool IsHelpOrUninstall(TextView name) {
+  return Contains(name, u"\u5378\u8F7D") || ContainsNoCase(name, u"help") || ContainsNoCase(name, u"uninstall");
+}
 
 struct FolderIdHash {
   std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.volume * 0x9E3779B97F4A7C15ull ^ id.file); }
@@ -63,8 +67,12 @@ class RootSearch {
       }
       const std::size_t dot = sub.name.rfind(u'.');
       if (dot != npos && EqualsNoCase(TextView(sub.name).substr(dot + 1), u"lnk")) {
-        found_.push_back({std::move(sub.name), std::move(path), std::move(sub.native), report_.folder});
         ++report_.shortcuts;
+        // Help and uninstall shortcuts are never taken. The others are read now, while their
+        // folder is the one just listed: the backend may open them relative to it.
+        if (IsHelpOrUninstall(sub.name)) continue;
+        Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(path, sub.native);
+        if (!target.empty()) found_.push_back({std::move(sub.name), std::move(path), std::move(target), report_.folder});
       }
     }
   }
@@ -83,10 +91,6 @@ class RootSearch {
   std::unordered_set<FolderId, FolderIdHash>& visited_;
   std::vector<Found>& found_;
 };
-
-bool IsHelpOrUninstall(TextView name) {
-  return Contains(name, u"\u5378\u8F7D") || ContainsNoCase(name, u"help") || ContainsNoCase(name, u"uninstall");
-}
 
 Text FolderOf(TextView path, std::size_t minSlash) {
   const std::size_t slash = path.rfind(u'\\');
@@ -182,9 +186,7 @@ void CollectShortcuts(InventoryScan& scan) {
   std::vector<bool> targets;
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
-    if (IsHelpOrUninstall(f.name)) continue;
-    Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(f.path, f.native);
-    if (target.empty()) continue;
+    Text& target = f.target;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
     if (!bitness) continue;

@@ -29,7 +29,7 @@ class RegularFile {
  public:
   explicit RegularFile(const NativeFile& file) {
     if (file.exact.empty()) return;
-    fd_ = Open(file.exact);
+    fd_ = file.folder >= 0 ? ::openat(file.folder, file.exact.c_str() + file.nameAt, kFlags) : Open(file.exact);
     if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR) && file.finder) {
       const std::string found = file.finder->Find(file.windowsPath);
       if (!found.empty() && found != file.exact) fd_ = Open(found);
@@ -67,7 +67,8 @@ class RegularFile {
   }
 
  private:
-  static int Open(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }
+  static constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  static int Open(const std::string& path) { return ::open(path.c_str(), kFlags); }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -26,14 +26,19 @@ class NativePathFinder {
 // and lives as long as the NativeFile (which is never copied).
 struct NativeFile {
   NativeFile(const std::filesystem::path& path) : owned(path.string()), exact(owned) {}  // NOLINT: a path is a file
-  NativeFile(const std::string& path, NativePathFinder* finder, TextView windowsPath)
-      : exact(path), finder(finder), windowsPath(windowsPath) {}
+  NativeFile(const std::string& path, NativePathFinder* finder, TextView windowsPath, int folder = -1,
+             std::size_t nameAt = 0)
+      : exact(path), finder(finder), windowsPath(windowsPath), folder(folder), nameAt(nameAt) {}
   NativeFile(const NativeFile&) = delete;
   NativeFile& operator=(const NativeFile&) = delete;
   std::string owned;  // the path when made from a path object
   const std::string& exact;
   NativePathFinder* finder = nullptr;
   TextView windowsPath;
+  // An open folder the file is an entry of, and where its name starts in `exact`: the file is
+  // opened relative to it. -1: by the whole path.
+  int folder = -1;
+  std::size_t nameAt = 0;
 };
 
 std::optional<std::uint32_t> ReadBinaryType(const NativeFile& file);

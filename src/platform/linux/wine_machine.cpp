@@ -68,6 +68,9 @@ fs::path DefaultWinePrefix() {
 class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo, public NativePathFinder {
  public:
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
+  ~Impl() override { KeepListed(nullptr, -1); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   fs::path prefix_;
   MemoryRegistry registry_;
@@ -130,14 +133,35 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
-    if (added) ReadFolder(native, it->second);
+    if (added) KeepListed(&it->first, ReadFolder(native, it->second));
     return it->second;
   }
 
-  static void ReadFolder(const std::string& native, NativeFolder& folder) {
+  // The folder listed last stays open: a search reads the shortcuts it finds there right after
+  // the listing, and opening them relative to it spares the walk down their whole paths.
+  int listedFd_ = -1;
+  const std::string* listedFolder_ = nullptr;  // its key in folders_
+  void KeepListed(const std::string* native, int fd) {
+    if (listedFd_ >= 0) ::close(listedFd_);
+    listedFd_ = fd;
+    listedFolder_ = fd >= 0 ? native : nullptr;
+  }
+  // Where the name of `native` starts when it is an entry of the folder listed last; 0 otherwise.
+  std::size_t InListedFolder(const std::string& native) const {
+    if (!listedFolder_) return 0;
+    const std::string& folder = *listedFolder_;
+    const std::size_t n = folder.size();
+    if (native.size() <= n + 1 || native[n] != '/' || native.compare(0, n, folder) != 0 ||
+        native.find('/', n + 1) != std::string::npos)
+      return 0;
+    return n + 1;
+  }
+
+  // The folder's entries; its descriptor, still open, or -1 when it could not be listed.
+  static int ReadFolder(const std::string& native, NativeFolder& folder) {
     // O_DIRECTORY refuses anything else before it could block.
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
       folder.ok = true;
@@ -163,7 +187,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
         folder.entries.push_back(std::move(entry));
       }
     }
+    if (folder.ok) return fd;
     ::close(fd);
+    return -1;
   }
 
 
@@ -441,7 +467,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
   Text GetListedShortcutsTargetPath(TextView path, const std::string& native) override {
     if (native.empty()) return GetShortcutsTargetPath(path);
-    return ReadShortcutFile(NativeFile(native, this, path), shortcutBytes_);
+    const std::size_t nameAt = InListedFolder(native);
+    return ReadShortcutFile(NativeFile(native, this, path, nameAt ? listedFd_ : -1, nameAt), shortcutBytes_);
   }
   ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path), window_); }
 
