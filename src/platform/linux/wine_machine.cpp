@@ -68,7 +68,9 @@ fs::path DefaultWinePrefix() {
 class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo, public NativePathFinder {
  public:
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
-  ~Impl() override { KeepListed(nullptr, -1); }
+  ~Impl() override {
+    for (const OpenFolder& open : openFolders_) ::close(open.fd);
+  }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
@@ -133,34 +135,46 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
-    if (added) KeepListed(&it->first, ReadFolder(native, it->second));
+    if (added) {
+      const auto [parent, nameAt] = OpenParent(native);
+      KeepOpen(it->first, ReadFolder(native, parent, nameAt, it->second));
+    }
     return it->second;
   }
 
-  // The folder listed last stays open: a search reads the shortcuts it finds there right after
-  // the listing, and opening them relative to it spares the walk down their whole paths.
-  int listedFd_ = -1;
-  const std::string* listedFolder_ = nullptr;  // its key in folders_
-  void KeepListed(const std::string* native, int fd) {
-    if (listedFd_ >= 0) ::close(listedFd_);
-    listedFd_ = fd;
-    listedFolder_ = fd >= 0 ? native : nullptr;
-  }
-  // Where the name of `native` starts when it is an entry of the folder listed last; 0 otherwise.
-  std::size_t InListedFolder(const std::string& native) const {
-    if (!listedFolder_) return 0;
-    const std::string& folder = *listedFolder_;
-    const std::size_t n = folder.size();
-    if (native.size() <= n + 1 || native[n] != '/' || native.compare(0, n, folder) != 0 ||
-        native.find('/', n + 1) != std::string::npos)
-      return 0;
-    return n + 1;
+  // The folder listed last and the listed folders above it stay open: a search lists a folder's
+  // sub-folders and reads its shortcuts right after listing it, and opening those relative to
+  // their folder spares the walk down their whole paths.
+  struct OpenFolder {
+    const std::string* native;  // its key in folders_
+    int fd;
+  };
+  std::vector<OpenFolder> openFolders_;  // each below the one before it
+
+  void KeepOpen(const std::string& native, int fd) {
+    while (!openFolders_.empty() && !Inside(native, *openFolders_.back().native)) {
+      ::close(openFolders_.back().fd);
+      openFolders_.pop_back();
+    }
+    if (fd >= 0) openFolders_.push_back({&native, fd});
   }
 
-  // The folder's entries; its descriptor, still open, or -1 when it could not be listed.
-  static int ReadFolder(const std::string& native, NativeFolder& folder) {
+  // The open folder `native` is an entry of, and where the entry's name starts in it; -1 when
+  // its folder is not open.
+  std::pair<int, std::size_t> OpenParent(const std::string& native) const {
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == native.size()) return {-1, 0};
+    for (auto open = openFolders_.rbegin(); open != openFolders_.rend(); ++open)
+      if (open->native->size() == slash && native.compare(0, slash, *open->native) == 0) return {open->fd, slash + 1};
+    return {-1, 0};
+  }
+
+  // The folder's entries; its descriptor, still open, or -1 when it could not be listed. It is
+  // opened relative to `parent` when that is open (from `nameAt` on, `native` is its name there).
+  static int ReadFolder(const std::string& native, int parent, std::size_t nameAt, NativeFolder& folder) {
     // O_DIRECTORY refuses anything else before it could block.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = parent >= 0 ? ::openat(parent, native.c_str() + nameAt, kFlags) : ::open(native.c_str(), kFlags);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
@@ -467,8 +481,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
   Text GetListedShortcutsTargetPath(TextView path, const std::string& native) override {
     if (native.empty()) return GetShortcutsTargetPath(path);
-    const std::size_t nameAt = InListedFolder(native);
-    return ReadShortcutFile(NativeFile(native, this, path, nameAt ? listedFd_ : -1, nameAt), shortcutBytes_);
+    const auto [folder, nameAt] = OpenParent(native);
+    return ReadShortcutFile(NativeFile(native, this, path, folder, nameAt), shortcutBytes_);
   }
   ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path), window_); }
 
