@@ -70,6 +70,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
   ~Impl() override {
     for (const OpenFolder& open : openFolders_) ::close(open.fd);
+    for (const auto& [letter, real] : realDrives_)
+      if (real.fd >= 0) ::close(real.fd);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -125,7 +127,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   std::unordered_map<std::string, NativeFolder> folders_;
   std::unordered_map<std::string, std::string> realRoots_;
   std::unordered_map<char16_t, std::string> drives_;
-  std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
+  // A drive's real folder, and that folder open: its files are opened relative to it.
+  struct RealDriveFolder {
+    std::string path;
+    int fd = -1;
+  };
+  std::unordered_map<char16_t, RealDriveFolder> realDrives_;  // by lower-case drive letter
   std::vector<TextView> parts_;
   std::string shortcutBytes_;  // each shortcut's bytes in turn
   std::string window_;         // each executable's headers in turn
@@ -241,9 +248,11 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // The native path with each part as written, below the drive's real folder, so that opening
   // it does not follow the drive's link each time; empty when the drive is unknown. Made in the
-  // same room each time (a scan asks thousands of paths): good until the next call.
+  // same room each time (a scan asks thousands of paths): good until the next call. The file
+  // is opened relative to the drive's folder (exactFolder_, its parts from exactNameAt_ on).
   const std::string& ExactPath(TextView path) {
     std::string& native = exact_;
+    exactFolder_ = -1;
     if (PlainExactPath(path, native)) return native;
     parts_.clear();
     native.clear();
@@ -251,23 +260,32 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       native.clear();
       return native;
     }
-    const std::string& real = RealDrive(path[0], native);
-    native.reserve(real.size() + 2 * path.size());
-    native = real;
+    const RealDriveFolder& real = RealDrive(path[0], native);
+    native.reserve(real.path.size() + 2 * path.size());
+    native = real.path;
     for (const TextView part : parts_) {
       native.push_back('/');
       AppendUtf8(native, part);
     }
+    if (!parts_.empty()) OpenBelow(real);
     return native;
   }
+  int exactFolder_ = -1;
+  std::size_t exactNameAt_ = 0;
+  void OpenBelow(const RealDriveFolder& real) {
+    exactFolder_ = real.fd;
+    exactNameAt_ = real.path.size() + 1;
+  }
 
-  // The drive's real folder, found once.
-  const std::string& RealDrive(char16_t letter, const std::string& drive) {
+  // The drive's real folder, found and opened once.
+  const RealDriveFolder& RealDrive(char16_t letter, const std::string& drive) {
     auto [real, added] = realDrives_.try_emplace(ToLowerChar(letter));
     if (added) {
       std::error_code ec;
-      real->second = fs::canonical(drive, ec).string();
-      if (ec) real->second = drive;
+      real->second.path = fs::canonical(drive, ec).string();
+      if (ec) real->second.path = drive;
+      // Only a place to open files from: it is never read.
+      real->second.fd = ::open(real->second.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     return real->second;
   }
@@ -282,7 +300,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     if (path.size() < 4 || path[1] != u':' || path[2] != u'\\' || !IsAsciiLetter(path[0])) return false;
     const auto known = realDrives_.find(ToLowerChar(path[0]));
     if (known == realDrives_.end()) return false;  // the first path of a drive takes the long way
-    const std::string& real = known->second;
+    const std::string& real = known->second.path;
     native.resize(real.size() + path.size() - 2);
     std::memcpy(native.data(), real.data(), real.size());
     char* out = native.data() + real.size();
@@ -297,7 +315,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       }
       *out++ = c == u'\\' ? '/' : static_cast<char>(c);
     }
-    return IsPlainPart(path.substr(partStart));
+    if (!IsPlainPart(path.substr(partStart))) return false;
+    OpenBelow(known->second);
+    return true;
   }
 
   // The native path of a Windows path through the folder listings, and whether its last part
@@ -470,7 +490,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // Executables
   // The exact path first; the listings only when nothing is there.
-  NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
+  NativeFile Existing(TextView path) {
+    const std::string& exact = ExactPath(path);
+    return NativeFile(exact, this, path, exactFolder_, exactNameAt_);
+  }
   std::string Find(TextView path) override {
     bool found = false;
     std::string native = Resolve(path, &found);
