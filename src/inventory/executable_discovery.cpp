@@ -215,7 +215,7 @@ void CollectShortcuts(InventoryScan& scan) {
 }
 
 void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalProgram& program) {
-  // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
+  // 1. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
   ToLowerInto(TrimmedView(program.DisplayName), scan.matchName);
   ToLowerInto(TrimmedView(program.DisplayIcon), scan.matchIcon);
@@ -226,8 +226,8 @@ void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalPro
   const std::size_t k = scan.matcher->FirstMatch(scan.matchName, scan.matchIcon, entry.Bitness);
   const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
 
-  // 1. The executable named by the display icon; asked only without a shortcut, whose target
-  // replaces all it tells (4).
+  // 2. Without one, the versions of the executable the display icon names: a shortcut's target
+  // replaces all they tell (4).
   if (!match) TakeIconVersions(scan, program);
 
   // 3. The program's rule.
