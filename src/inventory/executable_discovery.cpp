@@ -34,8 +34,10 @@ class RootSearch {
              std::vector<Found>& found)
       : root_(root), report_(report), visited_(visited), found_(found) {}
 
-  // `entry` is the folder's entry in its parent's listing; none for the root.
-  void Search(const Text& folder, int depth, const FolderEntry* entry = nullptr) {
+  // `folder` is the path of the folder to search, one text for the whole search: each step down
+  // appends a name to it and cuts it back after. `entry` is the folder's entry in its parent's
+  // listing; none for the root.
+  void Search(Text& folder, int depth, const FolderEntry* entry = nullptr) {
     if (depth > kShortcutSearchMaxDepth) return Cut(folder, report_.tooDeep);
     if (report_.folders >= kShortcutSearchMaxFolders) {
       if (!report_.budgetSpent) Note(folder);
@@ -51,33 +53,38 @@ class RootSearch {
     if (listing.otherMachine) return void(++report_.otherMachines);
     if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
     ++report_.folders;
+    const std::size_t end = folder.size();
     for (FolderEntry& sub : listing.entries) {
       if (sub.name == u"." || sub.name == u"..") continue;
-      Text path;
-      path.reserve(folder.size() + 1 + sub.name.size());
-      path.append(folder).append(1, u'\\').append(sub.name);
+      folder.append(1, u'\\').append(sub.name);
       if (sub.isFolder) {
         if (sub.linkNotFollowed)
           ++report_.linksNotFollowed;
         else if (sub.hiddenDotFolder)
           ++report_.hiddenDotFolders;
         else
-          Search(path, depth + 1, &sub);
-        continue;
-      }
-      const std::size_t dot = sub.name.rfind(u'.');
-      if (dot != npos && EqualsNoCase(TextView(sub.name).substr(dot + 1), u"lnk")) {
+          Search(folder, depth + 1, &sub);
+      } else if (IsShortcut(sub.name)) {
         ++report_.shortcuts;
         // Help and uninstall shortcuts are never taken. The others are read now, while their
         // folder is the one just listed: the backend may open them relative to it.
-        if (IsHelpOrUninstall(sub.name)) continue;
-        Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(path, sub.native);
-        if (!target.empty()) found_.push_back({std::move(sub.name), std::move(path), std::move(target), report_.folder});
+        if (!IsHelpOrUninstall(sub.name)) Take(folder, sub);
       }
+      folder.resize(end);
     }
   }
 
  private:
+  static bool IsShortcut(TextView name) {
+    const std::size_t dot = name.rfind(u'.');
+    return dot != npos && EqualsNoCase(name.substr(dot + 1), u"lnk");
+  }
+
+  void Take(const Text& path, FolderEntry& shortcut) {
+    Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(path, shortcut.native);
+    if (!target.empty()) found_.push_back({std::move(shortcut.name), path, std::move(target), report_.folder});
+  }
+
   void Note(const Text& folder) {
     if (report_.firstCut.empty()) report_.firstCut = folder;
   }
@@ -180,7 +187,9 @@ void CollectShortcuts(InventoryScan& scan) {
     ShortcutSearchReport& report = scan.searches.emplace_back();
     report.folder = root;
     report.root = CurrentPlatform().files->SpecialFolder(root);
-    if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
+    if (report.root.empty()) continue;
+    Text folder = report.root;
+    RootSearch(report.root, report, visited, found).Search(folder, 0);
   }
   // A target is known by its number in the cache, which compares the paths without regard to case.
   std::vector<bool> targets;
