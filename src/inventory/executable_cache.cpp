@@ -7,20 +7,22 @@ namespace vq {
 
 bool ExecutableCache::Exists(TextView path) {
   ToLowerInto(path, key_);
-  auto it = exists_.find(key_);
-  if (it != exists_.end()) return it->second;
+  auto [it, added] = exists_.try_emplace(key_, false);
+  if (!added) return it->second;
   // A file already read as an executable exists; no need to ask again.
   auto file = files_.find(key_);
-  const bool exists = (file != files_.end() && file->second.bitness) || CurrentPlatform().files->FileExists(path);
-  return exists_.emplace(key_, exists).first->second;
+  it->second = (file != files_.end() && file->second.bitness) || CurrentPlatform().files->FileExists(path);
+  return it->second;
 }
 
 const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
   ToLowerInto(path, key_);
-  auto it = files_.find(key_);
-  if (it != files_.end()) return it->second;
+  // One lookup finds the entry or makes it, which the platform's answer then fills.
+  auto [it, added] = files_.try_emplace(key_);
+  Facts& facts = it->second;
+  if (!added) return facts;
+  facts.number = files_.size() - 1;
   ExecutableFacts found = CurrentPlatform().executables->Inspect(path);
-  Facts facts;
   facts.bitness = BitnessOfBinaryType(found.binaryType);
   if (found.version) {
     VersionResource& info = *found.version;
@@ -32,7 +34,7 @@ const ExecutableCache::Facts& ExecutableCache::Inspect(TextView path) {
     VersionStringsOf(info, names, values, 4);
     for (int n = 0; n < 4; ++n) *out[n] = std::move(values[n]);
   }
-  return files_.emplace(key_, std::move(facts)).first->second;
+  return facts;
 }
 
 std::optional<int> ExecutableCache::Bitness(TextView path) { return Inspect(path).bitness; }

@@ -28,9 +28,13 @@ class ExecutableCache {
   struct Facts {
     std::optional<int> bitness;
     VersionFacts versions;
+    // The files inspected before this one: a number that tells one file from another.
+    std::size_t number = 0;
   };
   // Both at once, for a caller that needs the two.
   const Facts& Inspect(TextView path);
+  // How many files were inspected.
+  std::size_t Inspected() const { return files_.size(); }
 
  private:
   std::unordered_map<Text, bool> exists_;

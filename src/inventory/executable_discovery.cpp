@@ -14,9 +14,13 @@ constexpr int kShortcutRoots[] = {shell_folder::kStartMenu, shell_folder::kDeskt
 struct Found {
   Text name;
   Text path;
-  std::string native;  // the backend's path of the file, when it gave one
+  Text target;
   int folder;
 };
+
+bool IsHelpOrUninstall(TextView name) {
+  return Contains(name, u"\u5378\u8F7D") || ContainsNoCase(name, u"help") || ContainsNoCase(name, u"uninstall");
+}
 
 struct FolderIdHash {
   std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.volume * 0x9E3779B97F4A7C15ull ^ id.file); }
@@ -30,8 +34,10 @@ class RootSearch {
              std::vector<Found>& found)
       : root_(root), report_(report), visited_(visited), found_(found) {}
 
-  // `entry` is the folder's entry in its parent's listing; none for the root.
-  void Search(const Text& folder, int depth, const FolderEntry* entry = nullptr) {
+  // `folder` is the path of the folder to search, one text for the whole search: each step down
+  // appends a name to it and cuts it back after. `entry` is the folder's entry in its parent's
+  // listing; none for the root.
+  void Search(Text& folder, int depth, const FolderEntry* entry = nullptr) {
     if (depth > kShortcutSearchMaxDepth) return Cut(folder, report_.tooDeep);
     if (report_.folders >= kShortcutSearchMaxFolders) {
       if (!report_.budgetSpent) Note(folder);
@@ -47,29 +53,38 @@ class RootSearch {
     if (listing.otherMachine) return void(++report_.otherMachines);
     if (listing.id && !visited_.insert(*listing.id).second) return void(++report_.foldersSeenBefore);
     ++report_.folders;
+    const std::size_t end = folder.size();
     for (FolderEntry& sub : listing.entries) {
       if (sub.name == u"." || sub.name == u"..") continue;
-      Text path;
-      path.reserve(folder.size() + 1 + sub.name.size());
-      path.append(folder).append(1, u'\\').append(sub.name);
+      folder.append(1, u'\\').append(sub.name);
       if (sub.isFolder) {
         if (sub.linkNotFollowed)
           ++report_.linksNotFollowed;
         else if (sub.hiddenDotFolder)
           ++report_.hiddenDotFolders;
         else
-          Search(path, depth + 1, &sub);
-        continue;
-      }
-      const std::size_t dot = sub.name.rfind(u'.');
-      if (dot != npos && EqualsNoCase(TextView(sub.name).substr(dot + 1), u"lnk")) {
-        found_.push_back({std::move(sub.name), std::move(path), std::move(sub.native), report_.folder});
+          Search(folder, depth + 1, &sub);
+      } else if (IsShortcut(sub.name)) {
         ++report_.shortcuts;
+        // Help and uninstall shortcuts are never taken. The others are read now, while their
+        // folder is the one just listed: the backend may open them relative to it.
+        if (!IsHelpOrUninstall(sub.name)) Take(folder, sub);
       }
+      folder.resize(end);
     }
   }
 
  private:
+  static bool IsShortcut(TextView name) {
+    const std::size_t dot = name.rfind(u'.');
+    return dot != npos && EqualsNoCase(name.substr(dot + 1), u"lnk");
+  }
+
+  void Take(const Text& path, FolderEntry& shortcut) {
+    Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(path, shortcut.native);
+    if (!target.empty()) found_.push_back({std::move(shortcut.name), path, std::move(target), report_.folder});
+  }
+
   void Note(const Text& folder) {
     if (report_.firstCut.empty()) report_.firstCut = folder;
   }
@@ -84,10 +99,6 @@ class RootSearch {
   std::vector<Found>& found_;
 };
 
-bool IsHelpOrUninstall(TextView name) {
-  return Contains(name, u"\u5378\u8F7D") || ContainsNoCase(name, u"help") || ContainsNoCase(name, u"uninstall");
-}
-
 Text FolderOf(TextView path, std::size_t minSlash) {
   const std::size_t slash = path.rfind(u'\\');
   if (slash == npos || slash < minSlash) return {};
@@ -95,6 +106,21 @@ Text FolderOf(TextView path, std::size_t minSlash) {
 }
 
 bool IsParentStep(TextView part) { return part == u".."; }
+
+// The versions of the executable the display icon names, when it is one.
+void TakeIconVersions(InventoryScan& scan, LocalProgram& program) {
+  const std::size_t slash = program.DisplayIcon.rfind(u'\\');
+  if (program.DisplayIcon.empty() || slash == npos) return;
+  const TextView file = TextView(program.DisplayIcon).substr(slash + 1);
+  if (!ContainsNoCase(file, u"exe") || ContainsNoCase(file, u"unins") || ContainsNoCase(file, u"setup") ||
+      !scan.files.Exists(program.DisplayIcon))
+    return;
+  const VersionFacts& v = scan.files.Versions(program.DisplayIcon);
+  program.FileVersion = v.numericVersion;
+  program.ProductVersion = v.productVersion;
+  program.ProductName = v.productName;
+  program.CompanyName = v.companyName;
+}
 
 }  // namespace
 
@@ -161,18 +187,21 @@ void CollectShortcuts(InventoryScan& scan) {
     ShortcutSearchReport& report = scan.searches.emplace_back();
     report.folder = root;
     report.root = CurrentPlatform().files->SpecialFolder(root);
-    if (!report.root.empty()) RootSearch(report.root, report, visited, found).Search(report.root, 0);
+    if (report.root.empty()) continue;
+    Text folder = report.root;
+    RootSearch(report.root, report, visited, found).Search(folder, 0);
   }
-  std::unordered_set<Text> targets;
+  // A target is known by its number in the cache, which compares the paths without regard to case.
+  std::vector<bool> targets;
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
-    if (IsHelpOrUninstall(f.name)) continue;
-    Text target = CurrentPlatform().executables->GetListedShortcutsTargetPath(f.path, f.native);
-    if (target.empty()) continue;
+    Text& target = f.target;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
     if (!bitness) continue;
-    if (!targets.insert(ToLower(target)).second) continue;
+    targets.resize(scan.files.Inspected());
+    if (targets[facts.number]) continue;
+    targets[facts.number] = true;
     const VersionFacts& v = facts.versions;
     ShortcutRecord r;
     // The found list is not read again: its texts move into the record.
@@ -195,30 +224,20 @@ void CollectShortcuts(InventoryScan& scan) {
 }
 
 void ChooseExecutable(InventoryScan& scan, const UninstallEntry& entry, LocalProgram& program) {
-  // 1. The executable named by the display icon.
-  const std::size_t slash = program.DisplayIcon.rfind(u'\\');
-  if (!program.DisplayIcon.empty() && slash != npos) {
-    const TextView file = TextView(program.DisplayIcon).substr(slash + 1);
-    if (ContainsNoCase(file, u"exe") && !ContainsNoCase(file, u"unins") && !ContainsNoCase(file, u"setup") &&
-        scan.files.Exists(program.DisplayIcon)) {
-      const VersionFacts& v = scan.files.Versions(program.DisplayIcon);
-      program.FileVersion = v.numericVersion;
-      program.ProductVersion = v.productVersion;
-      program.ProductName = v.productName;
-      program.CompanyName = v.companyName;
-    }
-  }
-
-  // 2. The first shortcut that belongs to the program. An empty shortcut name or product name
+  // 1. The first shortcut that belongs to the program. An empty shortcut name or product name
   // would belong to every program, so it belongs to none.
-  const Text d = ToLower(TrimmedView(program.DisplayName));
-  const Text i = ToLower(TrimmedView(program.DisplayIcon));
+  ToLowerInto(TrimmedView(program.DisplayName), scan.matchName);
+  ToLowerInto(TrimmedView(program.DisplayIcon), scan.matchIcon);
   if (!scan.matcher || scan.matcherShortcuts != scan.shortcuts.size()) {
     scan.matcher = std::make_shared<ShortcutMatcher>(scan.shortcuts);
     scan.matcherShortcuts = scan.shortcuts.size();
   }
-  const std::size_t k = scan.matcher->FirstMatch(d, i, entry.Bitness);
+  const std::size_t k = scan.matcher->FirstMatch(scan.matchName, scan.matchIcon, entry.Bitness);
   const ShortcutRecord* match = k == npos ? nullptr : &scan.shortcuts[k];
+
+  // 2. Without one, the versions of the executable the display icon names: a shortcut's target
+  // replaces all they tell (4).
+  if (!match) TakeIconVersions(scan, program);
 
   // 3. The program's rule.
   const std::optional<InventoryRule> rule = scan.rules ? scan.rules(program.DisplayName) : std::nullopt;

@@ -71,6 +71,9 @@ struct InventoryScan {
   // list is replaced.
   std::shared_ptr<const ShortcutMatcher> matcher;
   std::size_t matcherShortcuts = 0;
+  // The lower-cased display name and icon of the program being matched, kept from program to
+  // program for their room.
+  Text matchName, matchIcon;
 };
 
 // The search of one root in a line, and what it left out ("" when nothing): for the verbose

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 namespace vq {
 
@@ -31,13 +32,19 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
   for (const ShortcutRecord& r : shortcuts) units += r.fileName.size();
   nodes_.reserve(units);
   nodes_.emplace_back();
-  Text name;  // each shortcut's name in turn, lower-cased into the same room
+  Text name;  // each shortcut's name and product name in turn, lower-cased into the same room
+  std::vector<std::pair<int, std::size_t>> named;  // (name, shortcut) in list order
+  named.reserve(shortcuts.size());
+  int patterns = 0;
   for (std::size_t k = 0; k < shortcuts.size(); ++k) {
     const ShortcutRecord& r = shortcuts[k];
     bitness_.push_back(r.bitness);
     // An empty name or product name would belong to every program, so it belongs to none.
-    Text product = ToLower(TrimmedView(r.productName));
-    if (!product.empty()) products_[std::move(product)].push_back(k);
+    ToLowerInto(TrimmedView(r.productName), name);
+    if (!name.empty()) {
+      products_.push_back({std::hash<TextView>()(name), productText_.size(), name.size(), k});
+      productText_ += name;
+    }
     ToLowerInto(TrimmedView(TextView(r.fileName).substr(0, r.fileName.rfind(u'.'))), name);
     if (name.empty()) continue;
     // A name met before ends at the node where it ended then.
@@ -51,12 +58,19 @@ ShortcutMatcher::ShortcutMatcher(const std::vector<ShortcutRecord>& shortcuts) {
       }
       node = child;
     }
-    if (nodes_[node].pattern < 0) {
-      nodes_[node].pattern = static_cast<int>(patterns_.size());
-      patterns_.emplace_back();
-    }
-    patterns_[nodes_[node].pattern].push_back(k);
+    if (nodes_[node].pattern < 0) nodes_[node].pattern = patterns++;
+    named.emplace_back(nodes_[node].pattern, k);
   }
+  // Each name's shortcuts side by side, in list order (a counting sort keeps it).
+  patternStart_.assign(static_cast<std::size_t>(patterns) + 1, 0);
+  for (const auto& [pattern, k] : named) ++patternStart_[static_cast<std::size_t>(pattern) + 1];
+  for (std::size_t p = 1; p < patternStart_.size(); ++p) patternStart_[p] += patternStart_[p - 1];
+  patternShortcuts_.resize(named.size());
+  std::vector<std::size_t> next(patternStart_.begin(), patternStart_.end() - 1);
+  for (const auto& [pattern, k] : named) patternShortcuts_[next[static_cast<std::size_t>(pattern)]++] = k;
+  std::sort(products_.begin(), products_.end(), [](const Product& a, const Product& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.shortcut < b.shortcut;
+  });
   // Fail links breadth first: each node's is the longest proper suffix that is also in the trie.
   std::deque<int> queue;
   ForEachChild(nodes_[0], [&](char16_t, int child) { queue.push_back(child); });
@@ -84,24 +98,30 @@ int ShortcutMatcher::Step(int node, char16_t c) const {
   }
 }
 
-std::size_t ShortcutMatcher::FirstFitting(const std::vector<std::size_t>& list, int bitness) const {
-  for (std::size_t k : list)
-    if (bitness == -1 || bitness_[k] == bitness) return k;
+std::size_t ShortcutMatcher::FirstFitting(int pattern, int bitness) const {
+  const auto p = static_cast<std::size_t>(pattern);
+  for (std::size_t at = patternStart_[p]; at < patternStart_[p + 1]; ++at)
+    if (const std::size_t k = patternShortcuts_[at]; bitness == -1 || bitness_[k] == bitness) return k;
   return npos;
 }
 
-void ShortcutMatcher::Scan(const Text& text, int bitness, std::size_t& best) const {
+void ShortcutMatcher::Scan(TextView text, int bitness, std::size_t& best) const {
   int node = 0;
   for (char16_t c : text) {
     node = Step(node, c);
     for (int out = nodes_[node].pattern >= 0 ? node : nodes_[node].nextOutput; out >= 0; out = nodes_[out].nextOutput)
-      best = std::min(best, FirstFitting(patterns_[nodes_[out].pattern], bitness));
+      best = std::min(best, FirstFitting(nodes_[out].pattern, bitness));
   }
 }
 
-std::size_t ShortcutMatcher::FirstMatch(const Text& displayName, const Text& icon, int bitness) const {
+std::size_t ShortcutMatcher::FirstMatch(TextView displayName, TextView icon, int bitness) const {
   std::size_t best = npos;
-  if (auto it = products_.find(displayName); it != products_.end()) best = FirstFitting(it->second, bitness);
+  // The shortcuts of that hash, in list order: the first of that product name that fits.
+  const std::size_t hash = std::hash<TextView>()(displayName);
+  auto it = std::lower_bound(products_.begin(), products_.end(), hash,
+                             [](const Product& p, std::size_t h) { return p.hash < h; });
+  for (; best == npos && it != products_.end() && it->hash == hash; ++it)
+    if ((bitness == -1 || bitness_[it->shortcut] == bitness) && NameOf(*it) == displayName) best = it->shortcut;
   Scan(displayName, bitness, best);
   Scan(icon, bitness, best);
   return best;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,7 +20,7 @@ class ShortcutMatcher {
 
   // The index of the matching shortcut, npos when none. `displayName` and `icon` are trimmed
   // and lower-cased; `bitness` -1 takes shortcuts of either bitness.
-  std::size_t FirstMatch(const Text& displayName, const Text& icon, int bitness) const;
+  std::size_t FirstMatch(TextView displayName, TextView icon, int bitness) const;
 
  private:
   struct Node {
@@ -38,14 +37,24 @@ class ShortcutMatcher {
   static void AddChild(Node& node, char16_t c, int child);
   template <typename F>
   static void ForEachChild(const Node& node, F&& f);
-  // The first shortcut of `list` (indices in list order) of a fitting bitness, npos when none.
-  std::size_t FirstFitting(const std::vector<std::size_t>& list, int bitness) const;
-  void Scan(const Text& text, int bitness, std::size_t& best) const;
+  // The first shortcut with the name `pattern` of a fitting bitness, npos when none.
+  std::size_t FirstFitting(int pattern, int bitness) const;
+  void Scan(TextView text, int bitness, std::size_t& best) const;
 
   std::vector<int> bitness_;
   std::vector<Node> nodes_;
-  std::vector<std::vector<std::size_t>> patterns_;  // per distinct name, its shortcuts
-  std::unordered_map<Text, std::vector<std::size_t>> products_;
+  // Per distinct name, its shortcuts in list order: patternShortcuts_ from patternStart_[name]
+  // to patternStart_[name + 1].
+  std::vector<std::size_t> patternStart_;
+  std::vector<std::size_t> patternShortcuts_;
+  // The product names, trimmed and lower-cased, end to end in one text; the table sorted by
+  // the names' hashes and, for one hash, in list order. One text for all: a scan has thousands.
+  struct Product {
+    std::size_t hash, at, size, shortcut;
+  };
+  TextView NameOf(const Product& p) const { return TextView(productText_).substr(p.at, p.size); }
+  Text productText_;
+  std::vector<Product> products_;
 };
 
 }  // namespace vq

@@ -49,10 +49,8 @@ Text VersionStringOf(VersionResource& info, TextView name) {
 }
 
 Text NumericFileVersionOf(VersionResource& info) {
-  const auto fixed = info.QueryBinary(u"\\");
   std::uint32_t most = 0, least = 0;
-  // dwFileVersionMS and dwFileVersionLS follow the signature and the structure version.
-  if (!fixed || !bytes::U32At(*fixed, 8, most) || !bytes::U32At(*fixed, 12, least)) return {};
+  if (!info.QueryFileVersion(most, least)) return {};
   // Made in place and copied once: digit by digit, the text would grow past its inline room.
   char16_t text[4 * 5 + 3];
   char16_t* end = text;

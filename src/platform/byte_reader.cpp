@@ -1,5 +1,7 @@
 #include "platform/byte_reader.h"
 
+#include <bit>
+#include <cstring>
 
 namespace vq::bytes {
 
@@ -10,18 +12,32 @@ Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t ma
   return text;
 }
 
-std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, Text& out) {
+std::uint64_t Utf16UnitsUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits,
+                                 std::uint64_t* end) {
   // The whole units that are there, up to the cap; the text runs to the first NUL among them.
   const std::uint64_t avail = offset <= data.size() ? (data.size() - offset) / 2 : 0;
   const std::uint64_t limit = avail < maxUnits ? avail : maxUnits;
   const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + (offset <= data.size() ? offset : 0);
   std::uint64_t units = 0;
   while (units < limit && (p[2 * units] | p[2 * units + 1]) != 0) ++units;
+  // Past the NUL when it was read, else past the last unit read.
+  *end = offset + 2 * units + (units < limit ? 2 : 0);
+  return units;
+}
+
+std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, Text& out) {
+  std::uint64_t end = 0;
+  const std::uint64_t units = Utf16UnitsUntilNul(data, offset, maxUnits, &end);
+  if (units == 0) return end;
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;  // the units are inside the data
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(units));
-  for (std::uint64_t i = 0; i < units; ++i) out[at + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-  // Past the NUL when it was read, else past the last unit read.
-  return offset + 2 * units + (units < limit ? 2 : 0);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data() + at, p, 2 * units);  // the units as they lie: one copy, not one unit at a time
+  } else {
+    for (std::uint64_t i = 0; i < units; ++i) out[at + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
+  return end;
 }
 
 char16_t FromWindows1252(unsigned char c) {
@@ -40,11 +56,24 @@ Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t max
   return text;
 }
 
-void AppendAnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes, Text& out) {
-  if (offset >= data.size()) return;
+namespace {
+
+// The text's bytes: from `offset` to the first NUL, at most `maxBytes`, none past the end.
+std::string_view AnsiBytes(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes) {
+  if (offset >= data.size()) return {};
   std::string_view bytes = data.substr(static_cast<std::size_t>(offset));
   if (bytes.size() > maxBytes) bytes = bytes.substr(0, static_cast<std::size_t>(maxBytes));
-  bytes = bytes.substr(0, bytes.find('\0'));
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+}  // namespace
+
+std::uint64_t AnsiBytesUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes) {
+  return AnsiBytes(data, offset, maxBytes).size();
+}
+
+void AppendAnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes, Text& out) {
+  const std::string_view bytes = AnsiBytes(data, offset, maxBytes);
   const std::size_t at = out.size();
   out.resize(at + bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) out[at + i] = FromWindows1252(static_cast<unsigned char>(bytes[i]));

@@ -37,12 +37,17 @@ Text Utf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t ma
 
 // The same appended to `out`; returns the end offset.
 std::uint64_t AppendUtf16UntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits, Text& out);
+// Only how many units that text has, and its end offset in *end.
+std::uint64_t Utf16UnitsUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxUnits,
+                                 std::uint64_t* end);
 
 // 8-bit text from `offset` up to the first NUL, decoded as Windows-1252 (the ANSI code page of
 // western systems), at most `maxBytes` of them.
 Text AnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes);
 // The same appended to `out`.
 void AppendAnsiUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes, Text& out);
+// Only how many bytes that text has.
+std::uint64_t AnsiBytesUntilNul(std::string_view data, std::uint64_t offset, std::uint64_t maxBytes);
 
 // One Windows-1252 byte as UTF-16.
 char16_t FromWindows1252(unsigned char c);

@@ -34,6 +34,9 @@ class VersionResource {
   virtual std::optional<std::string> QueryBinary(TextView subBlock) = 0;
   // A text value up to its first NUL; none when the sub-block is missing.
   virtual std::optional<Text> QueryText(TextView subBlock) = 0;
+  // The file version of the fixed file information ("\\": dwFileVersionMS and dwFileVersionLS);
+  // false when there is none. The default reads it from QueryBinary.
+  virtual bool QueryFileVersion(std::uint32_t& most, std::uint32_t& least);
   // The texts `names[i]` below the sub-block `table` ("\\StringFileInfo\\040904b0"), each as
   // QueryText gives it, into out[i]; out[i] stays as it was when the text is missing.
   virtual void QueryTexts(TextView table, const TextView* names, Text* out, std::size_t count) {

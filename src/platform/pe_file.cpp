@@ -37,10 +37,10 @@ constexpr std::uint32_t kMaxVersionResource = 1u << 20;
 constexpr std::uint16_t kMaxSections = 96;
 
 struct Section {
-  std::uint32_t virtualAddress = 0;
-  std::uint32_t virtualSize = 0;
-  std::uint32_t rawSize = 0;
-  std::uint32_t rawOffset = 0;
+  std::uint32_t virtualAddress;
+  std::uint32_t virtualSize;
+  std::uint32_t rawSize;
+  std::uint32_t rawOffset;
 };
 
 struct Headers {
@@ -50,6 +50,8 @@ struct Headers {
   std::uint32_t resourceRva = 0;
   std::uint32_t resourceSize = 0;
   std::uint16_t sectionCount = 0;
+  // Only the first sectionCount are set, and read: a file has a few, and zeroing room for the
+  // most a file may claim would cost more than reading them.
   std::array<Section, kMaxSections> sections;
   const Section* begin() const { return sections.data(); }
   const Section* end() const { return sections.data() + sectionCount; }
@@ -121,7 +123,7 @@ bool ReadHeaders(Reader& file, Headers& h, ImageKind* kind) {
   if (sectionCount > kMaxSections) sectionCount = kMaxSections;
   if (!file.Read(optional + optionalSize, static_cast<std::size_t>(sectionCount) * 40, table)) return true;
   for (std::uint16_t i = 0; i < sectionCount; ++i) {
-    Section& s = h.sections[i];
+    Section& s = h.sections[i] = Section{};
     bytes::U32At(table, i * 40 + 8, s.virtualSize);
     bytes::U32At(table, i * 40 + 12, s.virtualAddress);
     bytes::U32At(table, i * 40 + 16, s.rawSize);

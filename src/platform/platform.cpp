@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/version_block.h"
+
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -89,6 +91,11 @@ std::vector<Text> SplitKeyPath(TextView path) {
     start = end + 1;
   }
   return parts;
+}
+
+bool VersionResource::QueryFileVersion(std::uint32_t& most, std::uint32_t& least) {
+  const auto fixed = QueryBinary(u"\\");
+  return fixed && FileVersionOfFixedInfo(*fixed, most, least);
 }
 
 }  // namespace vq

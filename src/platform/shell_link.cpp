@@ -80,33 +80,39 @@ std::uint64_t LongNameOffset(std::uint16_t version) {
 // Appends the long name of a file-system item to `path`: the Unicode name of its extension
 // block (the shell's 0xBEEF0004 block, or Wine's own layout with the name at byte 20), which the
 // last 16 bits of the item point to; else its 8.3 name. False when the item has no name. The
-// short name is read into `path` first and given way to a long one: no text of its own.
+// 8.3 name is only measured (the extension block lies past it) unless it is the one taken.
 bool AppendItemName(std::string_view item, Text& path) {
   const std::uint8_t type = item.size() > 2 ? static_cast<std::uint8_t>(item[2]) : 0;
+  const bool unicode = (type & 0x04) != 0;
   const std::uint64_t nameAt = 14;
-  const std::size_t start = path.size();
   std::uint64_t end = 0;
-  if (type & 0x04) {
-    end = bytes::AppendUtf16UntilNul(item, nameAt, kMaxPath, path);
+  bool hasShortName = false;
+  if (unicode) {
+    hasShortName = bytes::Utf16UnitsUntilNul(item, nameAt, kMaxPath, &end) > 0;
   } else {
-    bytes::AppendAnsiUntilNul(item, nameAt, kMaxPath, path);
-    end = nameAt + (path.size() - start) + 1;
+    const std::uint64_t size = bytes::AnsiBytesUntilNul(item, nameAt, kMaxPath);
+    hasShortName = size > 0;
+    end = nameAt + size + 1;
   }
-  const std::size_t shortEnd = path.size();
-  const bool hasShortName = shortEnd > start;
+  const auto shortName = [&] {
+    if (unicode)
+      bytes::AppendUtf16UntilNul(item, nameAt, kMaxPath, path);
+    else
+      bytes::AppendAnsiUntilNul(item, nameAt, kMaxPath, path);
+    return hasShortName;
+  };
   std::uint16_t extAt = 0, extSize = 0, version = 0;
   std::uint32_t signature = 0;
   if (item.size() >= 2) bytes::U16At(item, item.size() - 2, extAt);
-  if (extAt < end || !bytes::U16At(item, extAt, extSize) || !bytes::Fits(item, extAt, extSize)) return hasShortName;
+  if (extAt < end || !bytes::U16At(item, extAt, extSize) || !bytes::Fits(item, extAt, extSize)) return shortName();
   const std::string_view ext = item.substr(extAt, extSize);
   bytes::U16At(ext, 2, version);
   bytes::U32At(ext, 4, signature);
   const std::uint64_t longAt = signature == 0xBEEF0004u ? LongNameOffset(version) : 20;
-  if (longAt == 0) return hasShortName;
+  if (longAt == 0) return shortName();
+  const std::size_t start = path.size();
   bytes::AppendUtf16UntilNul(ext, longAt, kMaxPath, path);
-  if (path.size() == shortEnd) return hasShortName;
-  path.erase(start, shortEnd - start);
-  return true;
+  return path.size() > start || shortName();
 }
 
 // The file-system path of an ID list that starts at My Computer, then a drive, then folders
@@ -138,7 +144,8 @@ Text TargetFromIdList(std::string_view list) {
     at += size;
     ++index;
   }
-  return index >= 2 ? path : Text();
+  if (index < 2) return {};
+  return path;  // moved out, where the conditional expression would copy it
 }
 
 }  // namespace

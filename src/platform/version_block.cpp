@@ -1,6 +1,8 @@
 #include "platform/version_block.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/byte_reader.h"
 
@@ -15,50 +17,100 @@ struct Node {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // start + wLength, within the parent
   std::uint64_t keyStart = 0;  // the key's UTF-16LE code units, read in place
-  std::uint64_t keyUnits = 0;
   std::uint64_t valueStart = 0;
   std::uint64_t valueBytes = 0;
   std::uint64_t childrenStart = 0;
+  std::uint16_t valueLength = 0;  // wValueLength and wType as the header gives them
+  std::uint16_t type = 0;
 };
 
-bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
-  std::uint16_t length = 0, valueLength = 0, type = 0;
-  if (!bytes::U16At(block, start, length) || !bytes::U16At(block, start + 2, valueLength) ||
-      !bytes::U16At(block, start + 4, type))
+// The header of the node at `start`: its extent, where its key starts and its value's form.
+// The key is not read: a search reads a key only as far as it takes to tell it from another.
+bool ParseHeader(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
+  std::uint16_t length = 0;
+  if (!bytes::U16At(block, start, length) || !bytes::U16At(block, start + 2, node.valueLength) ||
+      !bytes::U16At(block, start + 4, node.type))
     return false;
   if (length < 6 || start + length > limit) return false;
   node.start = start;
   node.end = start + length;
-  // The key runs to its NUL, or to the end of the node (which lies inside the block).
-  std::uint64_t at = start + 6;
-  node.keyStart = at;
-  while (at + 2 <= node.end && (block[at] | block[at + 1]) != 0) at += 2;
-  node.keyUnits = (at - node.keyStart) / 2;
-  const std::uint64_t keyEnd = at + 2 <= node.end ? at + 2 : at;  // past the NUL when there is one
-  node.valueStart = Align4(keyEnd);
-  if (node.valueStart > node.end) node.valueStart = node.end;
-  node.valueBytes = type ? std::uint64_t{valueLength} * 2 : valueLength;
-  if (node.valueBytes > node.end - node.valueStart) node.valueBytes = node.end - node.valueStart;
-  node.childrenStart = Align4(node.valueStart + (type ? std::uint64_t{valueLength} * 2 : valueLength));
+  node.keyStart = start + 6;
   return true;
 }
 
-bool KeyIs(std::string_view block, const Node& node, TextView key) {
-  if (node.keyUnits != key.size()) return false;
-  // ParseNode found the key inside the block.
-  const auto* p = reinterpret_cast<const unsigned char*>(block.data() + node.keyStart);
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const auto unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    if (unit != key[i] && ToLowerChar(unit) != ToLowerChar(key[i])) return false;
+// The value and the children of a node whose key ends at `keyEnd` (past its NUL when there is
+// one).
+void PlaceValue(Node& node, std::uint64_t keyEnd) {
+  node.valueStart = Align4(keyEnd);
+  if (node.valueStart > node.end) node.valueStart = node.end;
+  const std::uint64_t declared = node.type ? std::uint64_t{node.valueLength} * 2 : node.valueLength;
+  node.valueBytes = declared;
+  if (node.valueBytes > node.end - node.valueStart) node.valueBytes = node.end - node.valueStart;
+  node.childrenStart = Align4(node.valueStart + declared);
+}
+
+bool ParseNode(std::string_view block, std::uint64_t start, std::uint64_t limit, Node& node) {
+  if (!ParseHeader(block, start, limit, node)) return false;
+  // The key runs to its NUL, or to the end of the node (which lies inside the block).
+  std::uint64_t at = node.keyStart;
+  while (at + 2 <= node.end && (block[at] | block[at + 1]) != 0) at += 2;
+  PlaceValue(node, at + 2 <= node.end ? at + 2 : at);
+  return true;
+}
+
+// True when the UTF-16LE units at `p` are `key` without regard to case, none of them NUL.
+bool UnitsAre(const unsigned char* p, TextView key) {
+  // Most keys are written as they are asked for: one comparison of the bytes tells.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::memcmp(p, key.data(), 2 * key.size()) == 0) return key.find(u'\0') == TextView::npos;
+  }
+  for (const char16_t expected : key) {
+    const auto unit = static_cast<char16_t>(p[0] | (p[1] << 8));
+    if (unit == 0 || (unit != expected && ToLowerChar(unit) != ToLowerChar(expected))) return false;
+    p += 2;
   }
   return true;
+}
+
+// True when the key of a node whose header is parsed is `key`, without regard to case; its
+// value is then placed. The key ends as ParseNode ends it: at its NUL or the end of the node.
+bool MatchKey(std::string_view block, Node& node, TextView key) {
+  // ParseHeader found the node inside the block.
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  std::uint64_t at = node.keyStart;
+  if ((node.end - at) / 2 < key.size() || !UnitsAre(p + at, key)) return false;
+  at += 2 * key.size();
+  if (at + 2 <= node.end) {
+    if ((p[at] | p[at + 1]) != 0) return false;  // the key goes on
+    at += 2;
+  }
+  PlaceValue(node, at);
+  return true;
+}
+
+// For each key, the first child of `parent` that has it, as FindChild finds it, from one pass
+// over the children; found[i] tells whether there is one.
+template <std::size_t N>
+void FindChildren(std::string_view block, const Node& parent, const TextView (&keys)[N], Node (&children)[N],
+                  bool (&found)[N]) {
+  std::size_t left = N;
+  Node child;
+  for (std::uint64_t at = parent.childrenStart; left && at < parent.end; at = Align4(child.end)) {
+    if (!ParseHeader(block, at, parent.end, child)) return;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (found[i] || !MatchKey(block, child, keys[i])) continue;
+      children[i] = child;
+      found[i] = true;
+      --left;
+    }
+  }
 }
 
 bool FindChild(std::string_view block, const Node& parent, TextView key, Node& child) {
   std::uint64_t at = parent.childrenStart;
   while (at < parent.end) {
-    if (!ParseNode(block, at, parent.end, child)) return false;
-    if (KeyIs(block, child, key)) return true;
+    if (!ParseHeader(block, at, parent.end, child)) return false;
+    if (MatchKey(block, child, key)) return true;
     at = Align4(child.end);  // wLength >= 6, so every step moves forward
   }
   return false;
@@ -104,6 +156,10 @@ std::optional<Text> QueryVersionText(std::string_view block, TextView subBlock) 
   return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
 }
 
+bool FileVersionOfFixedInfo(std::string_view fixed, std::uint32_t& most, std::uint32_t& least) {
+  return bytes::U32At(fixed, 8, most) && bytes::U32At(fixed, 12, least);
+}
+
 namespace {
 
 class BlockVersionResource final : public VersionResource {
@@ -119,6 +175,11 @@ class BlockVersionResource final : public VersionResource {
     if (!value) return std::nullopt;
     return bytes::Utf16UntilNul(*value, 0, value->size() / 2);
   }
+  // Read in place: the version of every executable of a scan is asked.
+  bool QueryFileVersion(std::uint32_t& most, std::uint32_t& least) override {
+    Node root;
+    return Root(root) && FileVersionOfFixedInfo(ValueOf(block_, root), most, least);
+  }
   // One pass over the table's children for all names; each name takes the first child with
   // its key, as a query of that name alone does.
   void QueryTexts(TextView table, const TextView* names, Text* out, std::size_t count) override {
@@ -132,13 +193,16 @@ class BlockVersionResource final : public VersionResource {
   // queries table by table would find them.
   bool QueryTranslatedTexts(const TextView* names, Text* out, std::size_t count) override {
     if (!PlainNames(names, count)) return false;
-    Node root, var, translation;
-    if (!ParseNode(block_, 0, block_.size(), root) || !FindChild(block_, root, u"VarFileInfo", var) ||
-        !FindChild(block_, var, u"Translation", translation))
-      return true;
+    Node root, translation;
+    if (!Root(root)) return true;
+    const TextView keys[] = {u"VarFileInfo", u"StringFileInfo"};
+    Node children[2];
+    bool found[2] = {false, false};
+    FindChildren(block_, root, keys, children, found);
+    const Node& var = children[0];
+    const Node& strings = children[1];
+    if (!found[0] || !FindChild(block_, var, u"Translation", translation) || !found[1]) return true;
     const std::string_view pairs = ValueOf(block_, translation);
-    Node strings;
-    if (!FindChild(block_, root, u"StringFileInfo", strings)) return true;
     for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
       std::uint16_t language = 0, codePage = 0;
       bytes::U16At(pairs, at, language);
@@ -154,6 +218,16 @@ class BlockVersionResource final : public VersionResource {
   }
 
  private:
+  // The root node, parsed once: a scan asks each file for its fixed information and its texts.
+  bool Root(Node& root) {
+    if (!rootKnown_) {
+      rootFound_ = ParseNode(block_, 0, block_.size(), root_);
+      rootKnown_ = true;
+    }
+    root = root_;
+    return rootFound_;
+  }
+
   static bool PlainNames(const TextView* names, std::size_t count) {
     bool plain = count <= 64;
     for (std::size_t n = 0; plain && n < count; ++n) plain = !names[n].empty() && names[n].find(u'\\') == TextView::npos;
@@ -164,9 +238,9 @@ class BlockVersionResource final : public VersionResource {
     std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     Node child;
     for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
-      if (!ParseNode(block_, at, parent.end, child)) return;
+      if (!ParseHeader(block_, at, parent.end, child)) return;
       for (std::size_t n = 0; n < count; ++n) {
-        if (!(pending >> n & 1) || !KeyIs(block_, child, names[n])) continue;
+        if (!(pending >> n & 1) || !MatchKey(block_, child, names[n])) continue;
         const std::string_view value = ValueOf(block_, child);
         out[n] = bytes::Utf16UntilNul(value, 0, value.size() / 2);
         pending &= ~(std::uint64_t{1} << n);
@@ -192,6 +266,8 @@ class BlockVersionResource final : public VersionResource {
   }
 
   std::string block_;
+  Node root_;
+  bool rootKnown_ = false, rootFound_ = false;
   Text parentPath_;
   Node parent_;
   bool parentKnown_ = false, parentFound_ = false;

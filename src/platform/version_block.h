@@ -22,6 +22,10 @@ std::optional<std::string_view> QueryVersionValue(std::string_view block, TextVi
 // A text value: its code units up to the first NUL. None when the key is missing.
 std::optional<Text> QueryVersionText(std::string_view block, TextView subBlock);
 
+// The file version of a fixed file information value (the root's): dwFileVersionMS and
+// dwFileVersionLS, which follow its signature and structure version. False when it is short.
+bool FileVersionOfFixedInfo(std::string_view fixed, std::uint32_t& most, std::uint32_t& least);
+
 // A VersionResource over a block held in memory.
 std::unique_ptr<VersionResource> MakeVersionResource(std::string block);
 

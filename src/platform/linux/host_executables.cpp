@@ -29,7 +29,7 @@ class RegularFile {
  public:
   explicit RegularFile(const NativeFile& file) {
     if (file.exact.empty()) return;
-    fd_ = Open(file.exact);
+    fd_ = file.folder >= 0 ? ::openat(file.folder, file.exact.c_str() + file.nameAt, kFlags) : Open(file.exact);
     if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR) && file.finder) {
       const std::string found = file.finder->Find(file.windowsPath);
       if (!found.empty() && found != file.exact) fd_ = Open(found);
@@ -67,7 +67,8 @@ class RegularFile {
   }
 
  private:
-  static int Open(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }
+  static constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  static int Open(const std::string& path) { return ::open(path.c_str(), kFlags); }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -79,7 +80,9 @@ class RegularFile {
 
 class FileByteSource final : public pe::ByteSource {
  public:
-  explicit FileByteSource(const NativeFile& file) : file_(file) {}
+  // `window` is the room of the reads, kept by the caller or by the source itself.
+  explicit FileByteSource(const NativeFile& file) : file_(file), window_(ownWindow_) {}
+  FileByteSource(const NativeFile& file, std::string& window) : file_(file), window_(window) { window_.clear(); }
   bool ok() const { return file_.ok() && file_.size() > 0; }
   std::uint64_t Size() const override { return file_.size(); }
   bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const override {
@@ -111,7 +114,8 @@ class FileByteSource final : public pe::ByteSource {
 
  private:
   RegularFile file_;
-  mutable std::string window_;
+  std::string ownWindow_;
+  std::string& window_;
   mutable std::uint64_t windowStart_ = 0;
 };
 
@@ -152,8 +156,13 @@ std::unique_ptr<VersionResource> ReadVersionInfo(const NativeFile& file) {
 }
 
 ExecutableFacts InspectExecutable(const NativeFile& file) {
+  std::string window;
+  return InspectExecutable(file, window);
+}
+
+ExecutableFacts InspectExecutable(const NativeFile& file, std::string& window) {
   ExecutableFacts facts;
-  FileByteSource source(file);
+  FileByteSource source(file, window);
   if (!source.ok()) return facts;
   pe::ImageFacts image = pe::ReadImage(source);
   facts.binaryType = BinaryTypeOf(image.kind);

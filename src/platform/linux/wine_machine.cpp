@@ -68,6 +68,13 @@ fs::path DefaultWinePrefix() {
 class WineMachine::Impl final : public MachineFiles, public Executables, public OsInfo, public NativePathFinder {
  public:
   Impl(fs::path prefix, bool win64) : prefix_(std::move(prefix)), registry_(win64), win64_(win64) {}
+  ~Impl() override {
+    for (const OpenFolder& open : openFolders_) ::close(open.fd);
+    for (const auto& [letter, real] : realDrives_)
+      if (real.fd >= 0) ::close(real.fd);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   fs::path prefix_;
   MemoryRegistry registry_;
@@ -75,64 +82,107 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Text user_;  // the profile folder name below C:\users
 
   // A native folder as listed once: its identity and entries in listing order, found by their
-  // exact name or their lower-cased name.
+  // exact name or their lower-cased name. The names lie end to end in one text: a scan lists
+  // thousands of them.
   struct Listed {
-    std::string name;
+    std::size_t at = 0, size = 0;  // the name in NativeFolder::names
     bool isFolder = false;
     bool isLink = false;
   };
   struct NativeFolder {
     bool ok = false;
     FolderId id;
+    std::string names;
     std::vector<Listed> entries;
-    // Made on the first lookup by name: most folders of a search are only listed, and most
-    // lookups find the name as written.
-    mutable std::unordered_map<std::string, std::size_t> exact;
+    std::string_view Name(const Listed& e) const { return std::string_view(names).substr(e.at, e.size); }
+    // Made on the first lookup by name, once the listing is complete: most folders of a search
+    // are only listed, and most lookups find the name as written.
+    mutable std::unordered_map<std::string_view, std::size_t> exact;
     mutable std::unordered_map<Text, std::size_t> folded;
     mutable bool indexed = false, foldedIndexed = false;
     const Listed* Find(TextView part) const {
       if (!indexed) {
         indexed = true;
         exact.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(entries[i].name, i);
+        for (std::size_t i = 0; i < entries.size(); ++i) exact.emplace(Name(entries[i]), i);
       }
       std::string name;
       AppendUtf8(name, part);
-      auto it = exact.find(name);
+      auto it = exact.find(std::string_view(name));
       if (it != exact.end()) return &entries[it->second];
       if (!foldedIndexed) {
         foldedIndexed = true;
         folded.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(entries[i].name)), i);
+        for (std::size_t i = 0; i < entries.size(); ++i) folded.try_emplace(ToLower(Utf8ToUtf16(Name(entries[i]))), i);
       }
       auto f = folded.find(ToLower(part));
       return f == folded.end() ? nullptr : &entries[f->second];
     }
-    bool Has(const std::string& name) const {
+    bool Has(std::string_view name) const {
       for (const Listed& e : entries)
-        if (e.name == name) return true;
+        if (Name(e) == name) return true;
       return false;
     }
   };
   std::unordered_map<std::string, NativeFolder> folders_;
   std::unordered_map<std::string, std::string> realRoots_;
   std::unordered_map<char16_t, std::string> drives_;
-  std::unordered_map<char16_t, std::string> realDrives_;  // by lower-case drive letter
+  // A drive's real folder, and that folder open: its files are opened relative to it.
+  struct RealDriveFolder {
+    std::string path;
+    int fd = -1;
+  };
+  std::unordered_map<char16_t, RealDriveFolder> realDrives_;  // by lower-case drive letter
   std::vector<TextView> parts_;
   std::string shortcutBytes_;  // each shortcut's bytes in turn
+  std::string window_;         // each executable's headers in turn
+  std::string exact_;          // the last exact path made
   TextMap<std::string> searchTrees_;  // per search root, its real folder
   TextMap<std::string> resolved_;     // Windows paths found in the listings
 
   const NativeFolder& Listing(const std::string& native) {
     auto [it, added] = folders_.try_emplace(native);
-    if (added) ReadFolder(native, it->second);
+    if (added) {
+      const auto [parent, nameAt] = OpenParent(native);
+      KeepOpen(it->first, ReadFolder(native, parent, nameAt, it->second));
+    }
     return it->second;
   }
 
-  static void ReadFolder(const std::string& native, NativeFolder& folder) {
+  // The folder listed last and the listed folders above it stay open: a search lists a folder's
+  // sub-folders and reads its shortcuts right after listing it, and opening those relative to
+  // their folder spares the walk down their whole paths.
+  struct OpenFolder {
+    const std::string* native;  // its key in folders_
+    int fd;
+  };
+  std::vector<OpenFolder> openFolders_;  // each below the one before it
+
+  void KeepOpen(const std::string& native, int fd) {
+    while (!openFolders_.empty() && !Inside(native, *openFolders_.back().native)) {
+      ::close(openFolders_.back().fd);
+      openFolders_.pop_back();
+    }
+    if (fd >= 0) openFolders_.push_back({&native, fd});
+  }
+
+  // The open folder `native` is an entry of, and where the entry's name starts in it; -1 when
+  // its folder is not open.
+  std::pair<int, std::size_t> OpenParent(const std::string& native) const {
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == native.size()) return {-1, 0};
+    for (auto open = openFolders_.rbegin(); open != openFolders_.rend(); ++open)
+      if (open->native->size() == slash && native.compare(0, slash, *open->native) == 0) return {open->fd, slash + 1};
+    return {-1, 0};
+  }
+
+  // The folder's entries; its descriptor, still open, or -1 when it could not be listed. It is
+  // opened relative to `parent` when that is open (from `nameAt` on, `native` is its name there).
+  static int ReadFolder(const std::string& native, int parent, std::size_t nameAt, NativeFolder& folder) {
     // O_DIRECTORY refuses anything else before it could block.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = parent >= 0 ? ::openat(parent, native.c_str() + nameAt, kFlags) : ::open(native.c_str(), kFlags);
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
       folder.ok = true;
@@ -145,7 +195,8 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
         at += d->d_reclen;
         const std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
-        Listed entry{std::string(name), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        Listed entry{folder.names.size(), name.size(), d->d_type == DT_DIR, d->d_type == DT_LNK};
+        folder.names += name;
         if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
           struct stat target {};
           entry.isFolder = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
@@ -157,7 +208,9 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
         folder.entries.push_back(std::move(entry));
       }
     }
+    if (folder.ok) return fd;
     ::close(fd);
+    return -1;
   }
 
 
@@ -194,32 +247,51 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   }
 
   // The native path with each part as written, below the drive's real folder, so that opening
-  // it does not follow the drive's link each time.
-  std::string ExactPath(TextView path) {
-    std::string native;
+  // it does not follow the drive's link each time; empty when the drive is unknown. Made in the
+  // same room each time (a scan asks thousands of paths): good until the next call. The file
+  // is opened relative to the drive's folder (exactFolder_, its parts from exactNameAt_ on).
+  const std::string& ExactPath(TextView path) {
+    std::string& native = exact_;
+    exactFolder_ = -1;
     if (PlainExactPath(path, native)) return native;
-    parts_.clear();  // kept from call to call: a scan asks thousands of paths
-    if (!Split(path, native, parts_)) return {};
-    const std::string& real = RealDrive(path[0], native);
-    native.reserve(real.size() + 2 * path.size());
-    native = real;
+    parts_.clear();
+    native.clear();
+    if (!Split(path, native, parts_)) {
+      native.clear();
+      return native;
+    }
+    const RealDriveFolder& real = RealDrive(path[0], native);
+    native.reserve(real.path.size() + 2 * path.size());
+    native = real.path;
     for (const TextView part : parts_) {
       native.push_back('/');
       AppendUtf8(native, part);
     }
+    if (!parts_.empty()) OpenBelow(real);
     return native;
   }
+  int exactFolder_ = -1;
+  std::size_t exactNameAt_ = 0;
+  void OpenBelow(const RealDriveFolder& real) {
+    exactFolder_ = real.fd;
+    exactNameAt_ = real.path.size() + 1;
+  }
 
-  // The drive's real folder, found once.
-  const std::string& RealDrive(char16_t letter, const std::string& drive) {
+  // The drive's real folder, found and opened once.
+  const RealDriveFolder& RealDrive(char16_t letter, const std::string& drive) {
     auto [real, added] = realDrives_.try_emplace(ToLowerChar(letter));
     if (added) {
       std::error_code ec;
-      real->second = fs::canonical(drive, ec).string();
-      if (ec) real->second = drive;
+      real->second.path = fs::canonical(drive, ec).string();
+      if (ec) real->second.path = drive;
+      // Only a place to open files from: it is never read.
+      real->second.fd = ::open(real->second.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     return real->second;
   }
+
+  // A part of a plain path: not empty, not "." or "..".
+  static bool IsPlainPart(TextView part) { return !part.empty() && part != u"." && part != u".."; }
 
   // A plain path in one pass: "X:" of a drive already found, then only "\\name" parts of
   // ASCII, none empty, "." or "..", and no "/": the drive's real folder and the parts as they
@@ -228,27 +300,23 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     if (path.size() < 4 || path[1] != u':' || path[2] != u'\\' || !IsAsciiLetter(path[0])) return false;
     const auto known = realDrives_.find(ToLowerChar(path[0]));
     if (known == realDrives_.end()) return false;  // the first path of a drive takes the long way
-    const std::string& real = known->second;
+    const std::string& real = known->second.path;
     native.resize(real.size() + path.size() - 2);
     std::memcpy(native.data(), real.data(), real.size());
     char* out = native.data() + real.size();
+    *out++ = '/';
     std::size_t partStart = 3;
-    for (std::size_t i = 2; i <= path.size(); ++i) {
-      const char16_t c = i < path.size() ? path[i] : u'\\';
-      if (c == u'\\') {
-        if (i > 2) {
-          // The part that ends here: not empty, not "." or "..".
-          const std::size_t length = i - partStart;
-          if (length == 0 || (path[partStart] == u'.' && (length == 1 || (length == 2 && path[partStart + 1] == u'.'))))
-            return false;
-          partStart = i + 1;
-        }
-        if (i < path.size()) *out++ = '/';
-        continue;
-      }
+    for (std::size_t i = 3; i < path.size(); ++i) {
+      const char16_t c = path[i];
       if (c >= 0x80 || c == u'/' || c == 0) return false;
-      *out++ = static_cast<char>(c);
+      if (c == u'\\') {
+        if (!IsPlainPart(path.substr(partStart, i - partStart))) return false;
+        partStart = i + 1;
+      }
+      *out++ = c == u'\\' ? '/' : static_cast<char>(c);
     }
+    if (!IsPlainPart(path.substr(partStart))) return false;
+    OpenBelow(known->second);
     return true;
   }
 
@@ -265,11 +333,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     auto parent = last.empty() || last == u"." || last == u".." ? resolved_.end() : resolved_.find(path.substr(0, sep));
     if (parent != resolved_.end()) {
       native = parent->second;
-      const Listed* entry = Listing(native).Find(last);
+      const NativeFolder& folder = Listing(native);
+      const Listed* entry = folder.Find(last);
       present = entry != nullptr;
       native.push_back('/');
       if (entry)
-        native += entry->name;
+        native += folder.Name(*entry);
       else
         AppendUtf8(native, last);
     } else {
@@ -277,11 +346,12 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
       parts.reserve(16);
       if (!Split(path, native, parts)) return {};
       for (const TextView part : parts) {
-        const Listed* entry = present ? Listing(native).Find(part) : nullptr;
+        const NativeFolder* folder = present ? &Listing(native) : nullptr;
+        const Listed* entry = folder ? folder->Find(part) : nullptr;
         present = entry != nullptr;
         native.push_back('/');
         if (entry)
-          native += entry->name;
+          native += folder->Name(*entry);
         else
           AppendUtf8(native, part);
       }
@@ -312,10 +382,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // A link met during a search is followed only inside the searched tree, never out of a drive
   // mapping or into one, and never into another prefix inside the tree.
-  bool Follows(const std::string& folder, const Listed& link, const std::string& tree) {
+  bool Follows(const std::string& folder, std::string_view link, const std::string& tree) {
     if (fs::path(folder).filename() == "dosdevices") return false;
     std::error_code ec;
-    const fs::path linkPath = fs::path(folder) / link.name;
+    const fs::path linkPath = fs::path(folder) / link;
     const fs::path text = fs::read_symlink(linkPath, ec);
     if (ec) return false;
     for (const auto& part : text)
@@ -358,7 +428,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   bool FileExists(TextView path) override {
     if (path.find_first_of(u"*?") != npos) return false;
-    const std::string exact = ExactPath(path);
+    const std::string& exact = ExactPath(path);
     if (exact.empty()) return false;
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return true;
@@ -371,7 +441,7 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const NativeFolder& listed = Listing(NativePath(folder));
     if (!listed.ok) return false;
     entries.clear();
-    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(e.name), e.isFolder});
+    for (const Listed& e : listed.entries) entries.push_back({Utf8ToUtf16(listed.Name(e)), e.isFolder});
     return true;
   }
 
@@ -398,20 +468,21 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
     const std::string& tree = known->second;
     listing.entries.reserve(listed.entries.size());
     for (const Listed& e : listed.entries) {
-      FolderEntry entry{Utf8ToUtf16(e.name), e.isFolder};
-      entry.hiddenDotFolder = e.isFolder && e.name.front() == '.';
-      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, e, tree);
+      const std::string_view name = listed.Name(e);
+      FolderEntry entry{Utf8ToUtf16(name), e.isFolder};
+      entry.hiddenDotFolder = e.isFolder && name.front() == '.';
+      entry.linkNotFollowed = e.isFolder && !entry.hiddenDotFolder && e.isLink && !Follows(native, name, tree);
       // Only the entries a search goes on with: the folders it enters and the shortcuts.
-      if ((e.isFolder && !entry.hiddenDotFolder && !entry.linkNotFollowed) || IsShortcutName(e.name)) {
-        entry.native.reserve(native.size() + 1 + e.name.size());
-        entry.native.append(native).append(1, '/').append(e.name);
+      if ((e.isFolder && !entry.hiddenDotFolder && !entry.linkNotFollowed) || IsShortcutName(name)) {
+        entry.native.reserve(native.size() + 1 + name.size());
+        entry.native.append(native).append(1, '/').append(name);
       }
       listing.entries.push_back(std::move(entry));
     }
     return true;
   }
 
-  static bool IsShortcutName(const std::string& name) {
+  static bool IsShortcutName(std::string_view name) {
     const std::size_t n = name.size();
     return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'l' && (name[n - 2] | 0x20) == 'n' &&
            (name[n - 1] | 0x20) == 'k';
@@ -419,7 +490,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
 
   // Executables
   // The exact path first; the listings only when nothing is there.
-  NativeFile Existing(TextView path) { return NativeFile(ExactPath(path), this, path); }
+  NativeFile Existing(TextView path) {
+    const std::string& exact = ExactPath(path);
+    return NativeFile(exact, this, path, exactFolder_, exactNameAt_);
+  }
   std::string Find(TextView path) override {
     bool found = false;
     std::string native = Resolve(path, &found);
@@ -430,9 +504,10 @@ class WineMachine::Impl final : public MachineFiles, public Executables, public 
   Text GetShortcutsTargetPath(TextView path) override { return ReadShortcutFile(Existing(path), shortcutBytes_); }
   Text GetListedShortcutsTargetPath(TextView path, const std::string& native) override {
     if (native.empty()) return GetShortcutsTargetPath(path);
-    return ReadShortcutFile(NativeFile(native, this, path), shortcutBytes_);
+    const auto [folder, nameAt] = OpenParent(native);
+    return ReadShortcutFile(NativeFile(native, this, path, folder, nameAt), shortcutBytes_);
   }
-  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path)); }
+  ExecutableFacts Inspect(TextView path) override { return InspectExecutable(Existing(path), window_); }
 
   // OsInfo
   int NativeProcessorArchitecture() override {
