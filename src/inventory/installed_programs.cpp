@@ -37,10 +37,11 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     // Any other failure than a name too long for the buffer would repeat for every index.
     if (status != reg::kSuccess && status != reg::kMoreData) break;
     if (status != reg::kSuccess || name.empty()) continue;
+    // Below the uninstall key already open: one step, not a walk from the root.
+    auto subkey = key->OpenSubkey(name, access);
+    if (!subkey) continue;
     subkeyPath.resize(nameAt);
     subkeyPath += name;
-    auto subkey = registry.OpenKey(pass.root, subkeyPath, access);
-    if (!subkey) continue;
 
     UninstallEntry entry;
     // A 32-bit system has one view; its paths are recorded as read.

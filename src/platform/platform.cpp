@@ -67,9 +67,13 @@ std::string RegTextBytes(TextView text) {
 }
 
 void RegTextBytesInto(TextView text, std::string& out) {
-  out.resize((text.size() + 1) * 2);
+  out.resize(RegTextByteCount(text));
+  WriteRegTextBytes(text, out.data());
+}
+
+void WriteRegTextBytes(TextView text, char* out) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out.data(), text.data(), 2 * text.size());
+    if (!text.empty()) std::memcpy(out, text.data(), 2 * text.size());
   } else {
     for (std::size_t i = 0; i < text.size(); ++i) {
       out[2 * i] = static_cast<char>(text[i] & 0xFF);

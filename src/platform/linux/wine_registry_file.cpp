@@ -1,5 +1,6 @@
 #include "platform/linux/wine_registry_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -47,81 +48,82 @@ constexpr auto kRunStops = [] {
   return t;
 }();
 
-// Decodes an escaped text from s[pos] up to the unescaped `end` character; pos moves past it.
-// False when the end character never comes.
+// The unit of the escape `\e`, its digits read from s[pos] on.
+char16_t Unescape(char e, std::string_view s, std::size_t& pos) {
+  switch (e) {
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'e': return 27;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case 'v': return 11;
+    case 'x': {
+      int value = 0, digits = 0;
+      while (digits < 4 && pos < s.size() && HexValue(s[pos]) >= 0) value = value * 16 + HexValue(s[pos++]), ++digits;
+      return static_cast<char16_t>(digits ? value : 'x');
+    }
+    default:
+      if (e >= '0' && e <= '7') {
+        int value = e - '0', digits = 1;
+        while (digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++digits;
+        return static_cast<char16_t>(value);
+      }
+      return static_cast<char16_t>(static_cast<unsigned char>(e));
+  }
+}
+
+bool IsUtf8Byte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Decodes an escaped text from s[pos] up to the unescaped `end` character ('"' or ']'); pos
+// moves past it. False when the end character never comes.
 bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
-  const unsigned char stop = end == '"' ? 1 : end == ']' ? 2 : 0;
-  // Bytes of a UTF-8 sequence wait in `raw` until an escape, an ASCII character or the end
-  // completes them; ASCII never joins a sequence, so it goes straight out.
-  std::string raw;
-  if (pos < s.size()) out.reserve(out.size() + (s.size() - pos));
-  auto flush = [&] {
-    if (raw.empty()) return;
-    out += Utf8ToUtf16(raw);
-    raw.clear();
-  };
-  auto put = [&](char c) {
-    if (static_cast<unsigned char>(c) >= 0x80) return raw.push_back(c);
-    flush();
-    out.push_back(static_cast<char16_t>(c));
-  };
+  const unsigned char stop = end == '"' ? 1 : 2;
+  // No byte gives more than one unit: the text is written into room made once for the rest
+  // of the line, and cut to its length at the end.
+  std::size_t n = out.size();
+  out.resize(n + (pos < s.size() ? s.size() - pos : 0));
+  char16_t* const to = out.data();
+  bool closed = false;
   while (pos < s.size()) {
-    // Most of a name or text is plain ASCII: such a run goes out in one piece.
-    if (raw.empty()) {
-      std::size_t run = pos;
-      if (stop)
-        while (run < s.size() && !(kRunStops[static_cast<unsigned char>(s[run])] & stop)) ++run;
-      else
-        while (run < s.size() && s[run] != end && s[run] != '\\' && static_cast<unsigned char>(s[run]) < 0x80) ++run;
-      const std::size_t at = out.size(), count = run - pos;
-      out.resize(at + count);
-      char16_t* to = out.data() + at;
-      const char* from = s.data() + pos;
-      for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<char16_t>(from[i]);
-      pos = run;
-      if (pos >= s.size()) break;
-    }
-    const char c = s[pos++];
+    // Plain ASCII, most of any text, in a run kept in locals.
+    std::size_t i = pos;
+    while (i < s.size() && !(kRunStops[static_cast<unsigned char>(s[i])] & stop)) to[n++] = static_cast<char16_t>(s[i++]);
+    pos = i;
+    if (pos >= s.size()) break;
+    const char c = s[pos];
     if (c == end) {
-      flush();
-      return true;
+      ++pos;
+      closed = true;
+      break;
     }
-    if (c != '\\') {
-      put(c);
+    if (c == '\\' && pos + 1 >= s.size()) break;  // an escape cut off
+    if (c == '\\' && !IsUtf8Byte(s[pos + 1])) {
+      pos += 2;
+      to[n++] = Unescape(s[pos - 1], s, pos);
       continue;
     }
-    if (pos >= s.size()) break;
-    const char e = s[pos++];
-    char16_t unit = 0;
-    switch (e) {
-      case 'a': unit = 7; break;
-      case 'b': unit = 8; break;
-      case 'e': unit = 27; break;
-      case 'f': unit = 12; break;
-      case 'n': unit = 10; break;
-      case 'r': unit = 13; break;
-      case 't': unit = 9; break;
-      case 'v': unit = 11; break;
-      case 'x': {
-        int value = 0, digits = 0;
-        while (digits < 4 && pos < s.size() && HexValue(s[pos]) >= 0) value = value * 16 + HexValue(s[pos++]), ++digits;
-        unit = static_cast<char16_t>(digits ? value : 'x');
+    // A UTF-8 byte, or an escaped one: the run of them is converted whole.
+    std::string raw;
+    while (pos < s.size()) {
+      if (IsUtf8Byte(s[pos])) {
+        raw.push_back(s[pos++]);
+      } else if (s[pos] == '\\' && pos + 1 < s.size() && IsUtf8Byte(s[pos + 1])) {
+        raw.push_back(s[pos + 1]);
+        pos += 2;
+      } else {
         break;
       }
-      default:
-        if (e >= '0' && e <= '7') {
-          int value = e - '0', digits = 1;
-          while (digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++digits;
-          unit = static_cast<char16_t>(value);
-        } else {
-          put(e);
-          continue;
-        }
     }
-    flush();
-    out.push_back(unit);
+    const Text units = Utf8ToUtf16(raw);
+    // Never more units than bytes; checked all the same, as the room depends on it.
+    if (units.size() > raw.size()) return false;
+    std::copy(units.begin(), units.end(), to + n);
+    n += units.size();
   }
-  return false;
+  out.resize(n);
+  return closed;
 }
 
 bool ParseHexBytes(std::string_view s, std::string& out) {
@@ -153,8 +155,11 @@ std::string_view TrimAscii(std::string_view s) {
 }
 
 // The data after "=": a quoted text, str(N):"...", dword:, hex:, hex(N):. `bytes` comes empty;
-// `text` is a buffer for the quoted forms, kept by the caller from line to line.
-bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& text) {
+// the quoted forms go to `text` instead (and `isText` is set), a buffer the caller keeps from
+// line to line.
+bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& text,
+               bool& isText) {
+  isText = false;
   data = TrimAscii(data);
   std::string_view rest;
   if (!data.empty() && data.front() == '"') {
@@ -197,24 +202,8 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   if (rest.empty() || rest.front() != '"') return false;
   std::size_t pos = 1;
   text.clear();
-  if (!ParseEscaped(rest, pos, '"', text)) return false;
-  RegTextBytesInto(text, bytes);
-  return true;
-}
-
-// The number of key names in a path, as SplitKeyPath would count them.
-std::size_t KeyDepth(TextView path) {
-  std::size_t depth = 0;
-  bool inName = false;
-  for (char16_t c : path) {
-    if (c == u'\\') {
-      inName = false;
-    } else if (!inName) {
-      inName = true;
-      ++depth;
-    }
-  }
-  return depth;
+  isText = ParseEscaped(rest, pos, '"', text);
+  return isText;
 }
 
 }  // namespace
@@ -240,9 +229,10 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
   Lines lines(text);
   std::string_view line;
   lines.Next(line);
-  // The key the following values belong to; none after a malformed or too deep header, whose
+  MemoryRegistry::Loader loader(registry, root);
+  // Whether the following values have a key: not after a malformed or too deep header, whose
   // values are skipped.
-  std::unique_ptr<RegistryKey> key;
+  bool inKey = false;
   // Buffers for every value line: a file holds many thousands of them.
   Text path, name, decoded;
   std::string bytes;
@@ -251,13 +241,11 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
     if (line.front() == '[') {
       std::size_t pos = 1;
       path.clear();
-      key.reset();
       if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-      if (ParseEscaped(line, pos, ']', path) && KeyDepth(path) <= MemoryRegistry::kMaxKeyDepth)
-        key = registry.CreateKey(root, path, 0);
+      inKey = ParseEscaped(line, pos, ']', path) && loader.Key(path);
       continue;
     }
-    if (!key || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
+    if (!inKey || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
     name.clear();
     std::size_t pos = 1;
     if (line.front() == '"' && !ParseEscaped(line, pos, '"', name)) continue;
@@ -265,7 +253,12 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
     std::uint32_t type = 0;
     bytes.clear();
     if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-    if (ParseData(line.substr(pos + 1), lines, type, bytes, decoded)) key->SetValue(name, type, bytes);
+    bool isText = false;
+    if (!ParseData(line.substr(pos + 1), lines, type, bytes, decoded, isText)) continue;
+    if (isText)
+      loader.TextValue(name, type, decoded);
+    else
+      loader.Value(name, type, bytes);
   }
   return RegistryFileRead::kRead;
 }
