@@ -1,5 +1,6 @@
 #include "platform/memory_registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,8 +52,7 @@ struct NoCaseLess {
 };
 
 // Where `name` is in `map` (and true), or where it would go (and false). A registry file holds
-// a key's subkeys and values in order: a new name mostly comes after them all, which one
-// comparison tells.
+// a key's subkeys in order: a new name mostly comes after them all, which one comparison tells.
 template <typename Map>
 std::pair<typename Map::iterator, bool> Place(Map& map, TextView name) {
   const NoCaseLess less;
@@ -66,11 +66,12 @@ std::pair<typename Map::iterator, bool> Place(Map& map, TextView name) {
 // Every node, name and value lives in the registry's arena and goes with it: a file's many
 // thousands of small strings cost no allocation each, and no tree walk (of any depth) takes
 // them apart. Nodes are never destroyed one by one, so they hold nothing outside the arena.
-// The maps are keyed by views of names kept in the arena, compared without regard to case.
+// Names are views of units kept in the arena, compared without regard to case.
 struct MemoryRegistry::Node {
   template <typename T>
   using ByName = std::pmr::map<TextView, T, NoCaseLess>;
   struct Value {
+    TextView name;  // as first written
     std::uint32_t type = 0;
     std::string_view data;  // in the arena
   };
@@ -78,9 +79,55 @@ struct MemoryRegistry::Node {
 
   TextView name;               // as first written
   ByName<Node*> children;      // by each child's name
-  ByName<Value> values;        // by the value's name as first written
+  // A key holds a few values: side by side, in name order with one of each name. A file's
+  // are appended as they come and put in order by the first lookup, if they were not.
+  std::pmr::vector<Value> values;
+  bool valuesInOrder = true;
   std::uint64_t generation = 0;  // changes whenever `children` does
 };
+
+namespace {
+
+using Node = MemoryRegistry::Node;
+
+bool ValueBefore(const Node::Value& value, TextView name) { return NoCaseLess()(value.name, name); }
+
+// The values in name order with one of each name, the last written: the file's duplicates are
+// dropped here, in one sort, instead of searched for at each line.
+void PutValuesInOrder(Node& node) {
+  if (node.valuesInOrder) return;
+  auto& values = node.values;
+  std::stable_sort(values.begin(), values.end(),
+                   [](const Node::Value& a, const Node::Value& b) { return ValueBefore(a, b.name); });
+  auto kept = values.begin();
+  for (auto it = values.begin(); it != values.end(); ++it)
+    if (it + 1 == values.end() || ValueBefore(*it, (it + 1)->name)) *kept++ = *it;
+  values.erase(kept, values.end());
+  node.valuesInOrder = true;
+}
+
+// Where `name` is among the node's values, or where it would go, and whether it is there.
+std::pair<std::pmr::vector<Node::Value>::iterator, bool> PlaceValue(Node& node, TextView name) {
+  PutValuesInOrder(node);
+  auto& values = node.values;
+  // A name is mostly asked as it was written, and a key holds a few: an exact match is looked
+  // for first, which needs no case-blind comparison.
+  constexpr std::size_t kFew = 8;
+  if (values.size() <= kFew)
+    for (auto it = values.begin(); it != values.end(); ++it)
+      if (it->name == name) return {it, true};
+  const auto it = std::lower_bound(values.begin(), values.end(), name,
+                                   [](const Node::Value& value, TextView n) { return ValueBefore(value, n); });
+  return {it, it != values.end() && !NoCaseLess()(name, it->name)};
+}
+
+// A value read from a file: after the last one, where a file mostly puts it.
+void AppendValue(Node& node, const Node::Value& value) {
+  if (!node.values.empty() && !ValueBefore(node.values.back(), value.name)) node.valuesInOrder = false;
+  node.values.push_back(value);
+}
+
+}  // namespace
 
 class MemoryRegistry::Key final : public RegistryKey {
  public:
@@ -141,8 +188,8 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t DeleteValue(TextView name) override {
     std::lock_guard lock(owner_.mutex_);
-    auto it = node_.values.find(name);
-    if (it == node_.values.end()) return reg::kFileNotFound;
+    const auto [it, found] = PlaceValue(node_, name);
+    if (!found) return reg::kFileNotFound;
     node_.values.erase(it);
     return reg::kSuccess;
   }
@@ -153,9 +200,9 @@ class MemoryRegistry::Key final : public RegistryKey {
     return cursor_->first == name ? cursor_->second : nullptr;
   }
 
-  const Node::Value* Find(TextView name) const {
-    auto it = node_.values.find(name);
-    return it == node_.values.end() ? nullptr : &it->second;
+  const Node::Value* Find(TextView name) {
+    const auto [it, found] = PlaceValue(node_, name);
+    return found ? &*it : nullptr;
   }
 
   MemoryRegistry& owner_;
@@ -198,9 +245,10 @@ std::string_view MemoryRegistry::KeepTextBytes(TextView text) {
 }
 
 void MemoryRegistry::Set(Node& node, TextView name, std::uint32_t type, std::string_view kept) {
-  auto [it, found] = Place(node.values, name);
-  if (!found) it = node.values.emplace_hint(it, Keep(name), Node::Value{});
-  it->second = {type, kept};
+  auto [it, found] = PlaceValue(node, name);
+  if (!found) it = node.values.insert(it, Node::Value{Keep(name)});
+  it->type = type;
+  it->data = kept;
 }
 
 TextView MemoryRegistry::RealPath(RegRoot root, TextView path, std::uint32_t access) {
@@ -304,11 +352,11 @@ bool MemoryRegistry::Loader::Key(TextView path) {
 }
 
 void MemoryRegistry::Loader::Value(TextView name, std::uint32_t type, std::string_view data) {
-  if (key_) registry_.Set(*key_, name, type, registry_.Keep(data));
+  if (key_) AppendValue(*key_, {registry_.Keep(name), type, registry_.Keep(data)});
 }
 
 void MemoryRegistry::Loader::TextValue(TextView name, std::uint32_t type, TextView text) {
-  if (key_) registry_.Set(*key_, name, type, registry_.KeepTextBytes(text));
+  if (key_) AppendValue(*key_, {registry_.Keep(name), type, registry_.KeepTextBytes(text)});
 }
 
 std::unique_ptr<RegistryKey> MemoryRegistry::OpenKey(RegRoot root, TextView path, std::uint32_t access,

@@ -76,15 +76,15 @@ char16_t Unescape(char e, std::string_view s, std::size_t& pos) {
 
 bool IsUtf8Byte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
-// Decodes an escaped text from s[pos] up to the unescaped `end` character ('"' or ']'); pos
-// moves past it. False when the end character never comes.
-bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
+// Decodes an escaped text from s[pos] up to the unescaped `end` character ('"' or ']') into
+// `room`, and `text` views it there; pos moves past the end. False when the end character
+// never comes. No byte gives more than one unit, so room for the rest of the line is enough:
+// `room` only grows, and is kept by the caller from line to line.
+bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& room, TextView& text) {
   const unsigned char stop = end == '"' ? 1 : 2;
-  // No byte gives more than one unit: the text is written into room made once for the rest
-  // of the line, and cut to its length at the end.
-  std::size_t n = out.size();
-  out.resize(n + (pos < s.size() ? s.size() - pos : 0));
-  char16_t* const to = out.data();
+  if (const std::size_t most = pos < s.size() ? s.size() - pos : 0; room.size() < most) room.resize(most);
+  char16_t* const to = room.data();
+  std::size_t n = 0;
   bool closed = false;
   while (pos < s.size()) {
     // Plain ASCII, most of any text, in a run kept in locals.
@@ -122,7 +122,7 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
     std::copy(units.begin(), units.end(), to + n);
     n += units.size();
   }
-  out.resize(n);
+  text = TextView(to, n);
   return closed;
 }
 
@@ -155,10 +155,9 @@ std::string_view TrimAscii(std::string_view s) {
 }
 
 // The data after "=": a quoted text, str(N):"...", dword:, hex:, hex(N):. `bytes` comes empty;
-// the quoted forms go to `text` instead (and `isText` is set), a buffer the caller keeps from
-// line to line.
-bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& text,
-               bool& isText) {
+// the quoted forms go to `text` instead (and `isText` is set), decoded in `room`.
+bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& room,
+               TextView& text, bool& isText) {
   isText = false;
   data = TrimAscii(data);
   std::string_view rest;
@@ -201,8 +200,7 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   }
   if (rest.empty() || rest.front() != '"') return false;
   std::size_t pos = 1;
-  text.clear();
-  isText = ParseEscaped(rest, pos, '"', text);
+  isText = ParseEscaped(rest, pos, '"', room, text);
   return isText;
 }
 
@@ -233,28 +231,28 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
   // Whether the following values have a key: not after a malformed or too deep header, whose
   // values are skipped.
   bool inKey = false;
-  // Buffers for every value line: a file holds many thousands of them.
-  Text path, name, decoded;
+  // Room for the decoded texts of every line: a file holds many thousands of them.
+  Text pathRoom, nameRoom, dataRoom;
+  TextView path, name, decoded;
   std::string bytes;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t pos = 1;
-      path.clear();
       if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-      inKey = ParseEscaped(line, pos, ']', path) && loader.Key(path);
+      inKey = ParseEscaped(line, pos, ']', pathRoom, path) && loader.Key(path);
       continue;
     }
     if (!inKey || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
-    name.clear();
+    name = {};
     std::size_t pos = 1;
-    if (line.front() == '"' && !ParseEscaped(line, pos, '"', name)) continue;
+    if (line.front() == '"' && !ParseEscaped(line, pos, '"', nameRoom, name)) continue;
     if (pos >= line.size() || line[pos] != '=') continue;
     std::uint32_t type = 0;
     bytes.clear();
     if (++items > maxItems) return RegistryFileRead::kTooManyItems;
     bool isText = false;
-    if (!ParseData(line.substr(pos + 1), lines, type, bytes, decoded, isText)) continue;
+    if (!ParseData(line.substr(pos + 1), lines, type, bytes, dataRoom, decoded, isText)) continue;
     if (isText)
       loader.TextValue(name, type, decoded);
     else
