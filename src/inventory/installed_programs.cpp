@@ -12,6 +12,9 @@ constexpr TextView kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 // The name buffer holds 255 characters with the terminator.
 constexpr std::size_t kMaxSubkeyChars = 254;
 constexpr std::size_t kValueBufferBytes = 255;
+// Read in this order; a value that is missing or too long reads empty.
+constexpr TextView kValueNames[] = {u"DisplayName", u"DisplayIcon", u"DisplayVersion", u"Publisher",
+                                    u"UninstallString"};
 
 struct Pass {
   std::uint32_t view;
@@ -47,11 +50,13 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     // A 32-bit system has one view; its paths are recorded as read.
     entry.RegPath = UninstallRegPath(pass.root == RegRoot::LocalMachine, subkeyPath, pass.nativeView || !win64System);
     entry.RegKeyName = name;
-    entry.DisplayName = ReadRegText(*subkey, u"DisplayName", kValueBufferBytes);
-    entry.DisplayIcon = ReadRegText(*subkey, u"DisplayIcon", kValueBufferBytes);
-    entry.DisplayVersion = ReadRegText(*subkey, u"DisplayVersion", kValueBufferBytes);
-    entry.Publisher = ReadRegText(*subkey, u"Publisher", kValueBufferBytes);
-    entry.UninstallString = ReadRegText(*subkey, u"UninstallString", kValueBufferBytes);
+    Text values[std::size(kValueNames)];
+    subkey->QueryTexts(kValueNames, std::size(kValueNames), kValueBufferBytes, values);
+    entry.DisplayName = std::move(values[0]);
+    entry.DisplayIcon = std::move(values[1]);
+    entry.DisplayVersion = std::move(values[2]);
+    entry.Publisher = std::move(values[3]);
+    entry.UninstallString = std::move(values[4]);
     entry.Bitness = pass.nativeView ? -1 : 0;
     entry.NativeView = pass.nativeView ? 1 : 0;
     if (entry.DisplayName.empty()) continue;

@@ -173,11 +173,12 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out) override {
     std::lock_guard lock(owner_.mutex_);
-    const Node::Value* value = Find(name);
-    if (!value) return reg::kFileNotFound;
-    if (value->data.size() > bufferBytes) return reg::kMoreData;
-    RegTextFromBytes(value->data, out);
-    return reg::kSuccess;
+    return ReadText(name, bufferBytes, out);
+  }
+
+  void QueryTexts(const TextView* names, std::size_t count, std::size_t bufferBytes, Text* out) override {
+    std::lock_guard lock(owner_.mutex_);
+    for (std::size_t i = 0; i < count; ++i) ReadText(names[i], bufferBytes, out[i]);
   }
 
   std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) override {
@@ -198,6 +199,14 @@ class MemoryRegistry::Key final : public RegistryKey {
   Node* CursorAt(TextView name) const {
     if (!cursorValid_ || cursorGeneration_ != node_.generation || cursor_ == node_.children.end()) return nullptr;
     return cursor_->first == name ? cursor_->second : nullptr;
+  }
+
+  std::int32_t ReadText(TextView name, std::size_t bufferBytes, Text& out) {
+    const Node::Value* value = Find(name);
+    if (!value) return reg::kFileNotFound;
+    if (value->data.size() > bufferBytes) return reg::kMoreData;
+    RegTextFromBytes(value->data, out);
+    return reg::kSuccess;
   }
 
   const Node::Value* Find(TextView name) {

@@ -54,6 +54,10 @@ std::int32_t RegistryKey::QueryText(TextView name, std::size_t bufferBytes, Text
   return status;
 }
 
+void RegistryKey::QueryTexts(const TextView* names, std::size_t count, std::size_t bufferBytes, Text* out) {
+  for (std::size_t i = 0; i < count; ++i) QueryText(names[i], bufferBytes, out[i]);
+}
+
 Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
   Text text;
   if (key.QueryText(name, bufferBytes, text) != reg::kSuccess) return {};

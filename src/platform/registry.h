@@ -65,6 +65,9 @@ class RegistryKey {
   // Value `name` as text, the way ReadRegText reads it, into `out` (left as it was on failure).
   // A backend that holds the bytes reads them in place; the default copies them first.
   virtual std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out);
+  // The values names[0..count) as QueryText reads each, into out[i] (left as it was when that
+  // value cannot be read). A backend that holds the values reads them all under one lock.
+  virtual void QueryTexts(const TextView* names, std::size_t count, std::size_t bufferBytes, Text* out);
   virtual std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) = 0;
   virtual std::int32_t DeleteValue(TextView name) = 0;
 };
