@@ -22,8 +22,44 @@ struct Pass {
   bool nativeView;
 };
 
-void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
-              std::unordered_set<Text>& seen) {
+// The first entry read of a display name and version stays. Entries are told apart by both
+// texts without regard to case, hashed and compared in place by their position in the list:
+// no lower-cased key is made for each.
+class FirstOfEach {
+ public:
+  explicit FirstOfEach(const std::vector<UninstallEntry>& entries) : seen_(64, Hash{&entries}, Same{&entries}) {}
+  // True when the entry at `index` is the first of its name and version.
+  bool Add(std::size_t index) { return seen_.insert(index).second; }
+
+ private:
+  // ASCII, which nearly every name is, without the table; the same units as ToLowerChar.
+  static char16_t Lower(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+    return ToLowerChar(c);
+  }
+  static std::uint64_t Fold(TextView text, std::uint64_t hash) {
+    for (const char16_t c : text) hash = (hash ^ Lower(c)) * 0x100000001b3u;
+    return hash;
+  }
+  struct Hash {
+    const std::vector<UninstallEntry>* entries;
+    std::size_t operator()(std::size_t i) const {
+      const UninstallEntry& e = (*entries)[i];
+      // The name's length keeps "ab" + "c" apart from "a" + "bc".
+      return static_cast<std::size_t>(Fold(e.DisplayVersion, Fold(e.DisplayName, 0xcbf29ce484222325u) ^ e.DisplayName.size()));
+    }
+  };
+  struct Same {
+    const std::vector<UninstallEntry>* entries;
+    bool operator()(std::size_t a, std::size_t b) const {
+      const UninstallEntry &x = (*entries)[a], &y = (*entries)[b];
+      return EqualsNoCase(x.DisplayName, y.DisplayName) && EqualsNoCase(x.DisplayVersion, y.DisplayVersion);
+    }
+  };
+  std::unordered_set<std::size_t, Hash, Same> seen_;
+};
+
+void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System, FirstOfEach& seen) {
   Registry& registry = *CurrentPlatform().registry;
   // Reading is all the scan does, so read access: it works without administrator rights.
   const std::uint32_t access = reg::kRead | pass.view;
@@ -60,13 +96,8 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     entry.Bitness = pass.nativeView ? -1 : 0;
     entry.NativeView = pass.nativeView ? 1 : 0;
     if (entry.DisplayName.empty()) continue;
-    // The first entry read of a name and version stays.
-    Text key;
-    key.reserve(entry.DisplayName.size() + 1 + entry.DisplayVersion.size());
-    key.append(entry.DisplayName).append(1, u'\0').append(entry.DisplayVersion);
-    ToLowerInPlace(key);
-    if (!seen.insert(std::move(key)).second) continue;
     scan.entries.push_back(std::move(entry));
+    if (!seen.Add(scan.entries.size() - 1)) scan.entries.pop_back();
   }
 }
 
@@ -135,7 +166,7 @@ Text CleanDisplayIcon(Text icon) {
 }
 
 void ReadUninstallEntries(InventoryScan& scan, TextView bitness) {
-  std::unordered_set<Text> seen;
+  FirstOfEach seen(scan.entries);
   const bool win64System = bitness != u"32bit";
   if (win64System) {
     const Pass passes[] = {{reg::kWow64_64Key, RegRoot::CurrentUser, true},
