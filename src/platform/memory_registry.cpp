@@ -22,22 +22,28 @@ std::size_t KeyDepth(TextView path) {
   return depth;
 }
 
+// The length of the start `a` and `b` share unit for unit, passed four units at a time: the
+// uninstall keys of one vendor share most of their names, and a file's keys most of their paths.
+std::size_t SameStart(TextView a, TextView b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 // Names in the code-unit order of their lower-cased forms, without lower-casing a copy: units
-// that are equal as written are equal lower-cased, so only a differing pair is looked up. The
-// common start of two names (the uninstall keys of one vendor share most of theirs) is passed
-// four units at a time.
+// that are equal as written are equal lower-cased, so only a differing pair is looked up.
 struct NoCaseLess {
   using is_transparent = void;
   bool operator()(TextView a, TextView b) const {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a.data() + i, sizeof x);
-      std::memcpy(&y, b.data() + i, sizeof y);
-      if (x != y) break;
-    }
-    for (; i < n; ++i) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = SameStart(a, b); i < n; ++i) {
       if (a[i] == b[i]) continue;
       const char16_t x = Lower(a[i]), y = Lower(b[i]);
       if (x != y) return x < y;
@@ -333,9 +339,7 @@ MemoryRegistry::Loader::Loader(MemoryRegistry& registry, RegRoot root)
 
 bool MemoryRegistry::Loader::Key(TextView path) {
   // The names this path shares whole with the last one keep their keys.
-  std::size_t common = 0;
-  const std::size_t most = std::min(path.size(), path_.size());
-  while (common < most && path[common] == path_[common]) ++common;
+  const std::size_t common = SameStart(path, path_);
   const bool cut = common == path.size() || path[common] == u'\\';
   std::size_t kept = 0;
   while (kept < along_.size() && (along_[kept].first < common || (along_[kept].first == common && cut))) ++kept;

@@ -76,6 +76,18 @@ char16_t Unescape(char e, std::string_view s, std::size_t& pos) {
 
 bool IsUtf8Byte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// Copies the plain ASCII run at the start of from[0..size) (up to an escape, a UTF-8 byte or
+// a byte with the `stop` bit) to `to` as units; gives its length.
+std::size_t CopyPlainRun(const char* from, std::size_t size, unsigned char stop, char16_t* to) {
+  std::size_t i = 0;
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(from[i]);
+    if (kRunStops[c] & stop) break;
+    to[i] = c;
+  }
+  return i;
+}
+
 // Decodes an escaped text from s[pos] up to the unescaped `end` character ('"' or ']') into
 // `room`, and `text` views it there; pos moves past the end. False when the end character
 // never comes. No byte gives more than one unit, so room for the rest of the line is enough:
@@ -87,10 +99,10 @@ bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& room, Te
   std::size_t n = 0;
   bool closed = false;
   while (pos < s.size()) {
-    // Plain ASCII, most of any text, in a run kept in locals.
-    std::size_t i = pos;
-    while (i < s.size() && !(kRunStops[static_cast<unsigned char>(s[i])] & stop)) to[n++] = static_cast<char16_t>(s[i++]);
-    pos = i;
+    // Plain ASCII, most of any text.
+    const std::size_t run = CopyPlainRun(s.data() + pos, s.size() - pos, stop, to + n);
+    n += run;
+    pos += run;
     if (pos >= s.size()) break;
     const char c = s[pos];
     if (c == end) {
