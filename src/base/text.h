@@ -34,6 +34,15 @@ void ToLowerInto(TextView s, Text& out);
 void ToLowerInPlace(Text& s);
 
 bool EqualsNoCase(TextView a, TextView b);
+
+// The length of the start `a` and `b` share unit for unit; compared several units at a time,
+// as texts that are compared often (keys, paths, names of one vendor) share long starts.
+std::size_t SameStart(TextView a, TextView b);
+// Ordinal order of the UTF-16 code units, as operator< gives it, from SameStart on.
+inline bool OrdinalLess(TextView a, TextView b) {
+  const std::size_t i = SameStart(a, b);
+  return i < a.size() && i < b.size() ? a[i] < b[i] : a.size() < b.size();
+}
 // Position of the first occurrence of needle at or after `from`, comparing lower-cased; npos if none.
 std::size_t FindNoCase(TextView haystack, TextView needle, std::size_t from = 0);
 inline bool ContainsNoCase(TextView haystack, TextView needle) { return FindNoCase(haystack, needle) != npos; }

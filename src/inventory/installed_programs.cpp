@@ -214,7 +214,7 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   // choice of the executable needs only their bitness.
   scan.programs.reserve(scan.entries.size());
   for (UninstallEntry& entry : scan.entries) {
-    LocalProgram p;
+    LocalProgram& p = scan.programs.emplace_back();
     p.RegPath = std::move(entry.RegPath);
     p.RegKeyName = std::move(entry.RegKeyName);
     p.DisplayName = std::move(entry.DisplayName);
@@ -227,14 +227,13 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
     if (p.Bitness == -1) p.Bitness = BitnessFromDisplayName(p.DisplayName);
     ChooseExecutable(scan, entry, p);
     if (p.Bitness == -1) p.Bitness = 1;
-    scan.programs.push_back(std::move(p));
   }
   // Ordinal order of the UTF-16 code units; equal names may come out in any order. The
   // positions are sorted, not the programs: each program then moves once, not at every step.
   std::vector<std::size_t> order(scan.programs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&programs = scan.programs](std::size_t a, std::size_t b) {
-    return programs[a].DisplayName < programs[b].DisplayName;
+    return OrdinalLess(programs[a].DisplayName, programs[b].DisplayName);
   });
   // Handed over, not copied: the scan's list is not read again.
   std::vector<LocalProgram> sorted;

@@ -22,21 +22,6 @@ std::size_t KeyDepth(TextView path) {
   return depth;
 }
 
-// The length of the start `a` and `b` share unit for unit, passed four units at a time: the
-// uninstall keys of one vendor share most of their names, and a file's keys most of their paths.
-std::size_t SameStart(TextView a, TextView b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, sizeof x);
-    std::memcpy(&y, b.data() + i, sizeof y);
-    if (x != y) break;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
 // Names in the code-unit order of their lower-cased forms, without lower-casing a copy: units
 // that are equal as written are equal lower-cased, so only a differing pair is looked up.
 struct NoCaseLess {
