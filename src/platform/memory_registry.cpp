@@ -114,7 +114,11 @@ std::pair<std::pmr::vector<Node::Value>::iterator, bool> PlaceValue(Node& node, 
 
 // A value read from a file: after the last one, where a file mostly puts it.
 void AppendValue(Node& node, const Node::Value& value) {
-  if (!node.values.empty() && !ValueBefore(node.values.back(), value.name)) node.valuesInOrder = false;
+  // Room for a few at once: the arena keeps what a vector outgrows, so growing from one by
+  // one would cost more memory, not less.
+  constexpr std::size_t kFirstRoom = 4;
+  if (node.values.empty()) node.values.reserve(kFirstRoom);
+  else if (!ValueBefore(node.values.back(), value.name)) node.valuesInOrder = false;
   node.values.push_back(value);
 }
 
