@@ -235,12 +235,24 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   std::sort(order.begin(), order.end(), [&programs = scan.programs](std::size_t a, std::size_t b) {
     return OrdinalLess(programs[a].DisplayName, programs[b].DisplayName);
   });
+  // The programs are put in that order in place, each moved along its cycle of the order:
+  // a second list as large would be fresh memory for every scan.
+  auto& programs = scan.programs;
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    LocalProgram held = std::move(programs[start]);
+    std::size_t at = start;
+    for (std::size_t from = order[at]; from != start; from = order[at]) {
+      programs[at] = std::move(programs[from]);
+      order[at] = at;
+      at = from;
+    }
+    programs[at] = std::move(held);
+    order[at] = at;
+  }
   // Handed over, not copied: the scan's list is not read again.
-  std::vector<LocalProgram> sorted;
-  sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(scan.programs[i]));
-  scan.programs.clear();
-  out.swap(sorted);
+  out.swap(programs);
+  programs.clear();
   return 1;
 }
 
