@@ -28,6 +28,11 @@ TextView TrimmedView(TextView s);
 
 // Simple Unicode lower-case mapping of one code unit; the same table on both builds.
 char16_t ToLowerChar(char16_t c);
+// The same, with ASCII (nearly every name and path) mapped in place of a table lookup.
+inline char16_t ToLowerUnit(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+  return ToLowerChar(c);
+}
 Text ToLower(TextView s);
 // The same into `out`, whose room is reused: a lookup key made again and again costs no allocation.
 void ToLowerInto(TextView s, Text& out);

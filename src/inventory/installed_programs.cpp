@@ -32,13 +32,8 @@ class FirstOfEach {
   bool Add(std::size_t index) { return seen_.insert(index).second; }
 
  private:
-  // ASCII, which nearly every name is, without the table; the same units as ToLowerChar.
-  static char16_t Lower(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
-    return ToLowerChar(c);
-  }
   static std::uint64_t Fold(TextView text, std::uint64_t hash) {
-    for (const char16_t c : text) hash = (hash ^ Lower(c)) * 0x100000001b3u;
+    for (const char16_t c : text) hash = (hash ^ ToLowerUnit(c)) * 0x100000001b3u;
     return hash;
   }
   struct Hash {
@@ -111,6 +106,24 @@ bool Unwanted(const UninstallEntry& e) {
 }
 
 bool IsDigitOrDot(int c) { return IsDigit(c) || c == '.'; }
+
+// Puts programs[order[0]], programs[order[1]], ... at positions 0, 1, ... in the list itself,
+// each program moved along its cycle of the order (which is used up): a second list as large
+// would be fresh memory for every scan.
+void PutInOrder(std::vector<LocalProgram>& programs, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    LocalProgram held = std::move(programs[start]);
+    std::size_t at = start;
+    for (std::size_t from = order[at]; from != start; from = order[at]) {
+      programs[at] = std::move(programs[from]);
+      order[at] = at;
+      at = from;
+    }
+    programs[at] = std::move(held);
+    order[at] = at;
+  }
+}
 
 }  // namespace
 
@@ -235,24 +248,10 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   std::sort(order.begin(), order.end(), [&programs = scan.programs](std::size_t a, std::size_t b) {
     return OrdinalLess(programs[a].DisplayName, programs[b].DisplayName);
   });
-  // The programs are put in that order in place, each moved along its cycle of the order:
-  // a second list as large would be fresh memory for every scan.
-  auto& programs = scan.programs;
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    LocalProgram held = std::move(programs[start]);
-    std::size_t at = start;
-    for (std::size_t from = order[at]; from != start; from = order[at]) {
-      programs[at] = std::move(programs[from]);
-      order[at] = at;
-      at = from;
-    }
-    programs[at] = std::move(held);
-    order[at] = at;
-  }
+  PutInOrder(scan.programs, order);
   // Handed over, not copied: the scan's list is not read again.
-  out.swap(programs);
-  programs.clear();
+  out.swap(scan.programs);
+  scan.programs.clear();
   return 1;
 }
 

@@ -30,15 +30,10 @@ struct NoCaseLess {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = SameStart(a, b); i < n; ++i) {
       if (a[i] == b[i]) continue;
-      const char16_t x = Lower(a[i]), y = Lower(b[i]);
+      const char16_t x = ToLowerUnit(a[i]), y = ToLowerUnit(b[i]);
       if (x != y) return x < y;
     }
     return a.size() < b.size();
-  }
-  // ASCII, which nearly every name is, without the table.
-  static char16_t Lower(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
-    return ToLowerChar(c);
   }
 };
 
