@@ -57,7 +57,7 @@ struct MemoryRegistry::Node {
   template <typename T>
   using ByName = std::pmr::map<TextView, T, NoCaseLess>;
   struct Value {
-    TextView name;  // as first written
+    TextView name;  // as written once (which time does not matter: a query ignores case)
     std::uint32_t type = 0;
     std::string_view data;  // in the arena
   };
