@@ -2,6 +2,8 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace vq {
 namespace {
@@ -62,6 +64,19 @@ bool EqualsNoCase(TextView a, TextView b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (t[a[i]] != t[b[i]]) return false;
   return true;
+}
+
+std::size_t SameStart(TextView a, TextView b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
 std::size_t FindNoCase(TextView haystack, TextView needle, std::size_t from) {

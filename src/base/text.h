@@ -28,12 +28,26 @@ TextView TrimmedView(TextView s);
 
 // Simple Unicode lower-case mapping of one code unit; the same table on both builds.
 char16_t ToLowerChar(char16_t c);
+// The same, with ASCII (nearly every name and path) mapped in place of a table lookup.
+inline char16_t ToLowerUnit(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+  return ToLowerChar(c);
+}
 Text ToLower(TextView s);
 // The same into `out`, whose room is reused: a lookup key made again and again costs no allocation.
 void ToLowerInto(TextView s, Text& out);
 void ToLowerInPlace(Text& s);
 
 bool EqualsNoCase(TextView a, TextView b);
+
+// The length of the start `a` and `b` share unit for unit; compared several units at a time,
+// as texts that are compared often (keys, paths, names of one vendor) share long starts.
+std::size_t SameStart(TextView a, TextView b);
+// Ordinal order of the UTF-16 code units, as operator< gives it, from SameStart on.
+inline bool OrdinalLess(TextView a, TextView b) {
+  const std::size_t i = SameStart(a, b);
+  return i < a.size() && i < b.size() ? a[i] < b[i] : a.size() < b.size();
+}
 // Position of the first occurrence of needle at or after `from`, comparing lower-cased; npos if none.
 std::size_t FindNoCase(TextView haystack, TextView needle, std::size_t from = 0);
 inline bool ContainsNoCase(TextView haystack, TextView needle) { return FindNoCase(haystack, needle) != npos; }

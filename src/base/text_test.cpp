@@ -42,6 +42,32 @@ TEST(Text, CaseInsensitiveComparisonAndSearch) {
   EXPECT_EQ(FindNoCase(u"abc", u"a", 4), npos);
 }
 
+// The shared start is found several units at a time: a difference in any unit of a block, or
+// past the last whole block, must stop it there, and the order must be operator<'s.
+TEST(Text, SharedStartAndOrdinalOrder) {
+  const struct {
+    TextView a, b;
+    std::size_t same;
+  } cases[] = {
+      {u"", u"", 0},
+      {u"", u"a", 0},
+      {u"abc", u"abd", 2},
+      {u"abcd", u"abcd", 4},
+      {u"abcdefgh", u"abcdefgX", 7},
+      {u"abcdXfgh", u"abcdefgh", 4},
+      {u"Product-00012 Suite", u"Product-00011 Suite", 12},
+      {u"Product-00012", u"Product-00012 Suite", 13},
+      {u"abcdé", u"abcdê", 4},
+      {u"￿", u"a", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameStart(c.a, c.b), c.same) << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b);
+    EXPECT_EQ(SameStart(c.b, c.a), c.same);
+    EXPECT_EQ(OrdinalLess(c.a, c.b), c.a < c.b) << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b);
+    EXPECT_EQ(OrdinalLess(c.b, c.a), c.b < c.a);
+  }
+}
+
 TEST(Text, CharacterClassesAndPastTheEnd) {
   EXPECT_EQ(CharAt(u"ab", 1), 'b');
   EXPECT_EQ(CharAt(u"ab", 2), kNoChar);

@@ -12,6 +12,9 @@ constexpr TextView kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 // The name buffer holds 255 characters with the terminator.
 constexpr std::size_t kMaxSubkeyChars = 254;
 constexpr std::size_t kValueBufferBytes = 255;
+// Read in this order; a value that is missing or too long reads empty.
+constexpr TextView kValueNames[] = {u"DisplayName", u"DisplayIcon", u"DisplayVersion", u"Publisher",
+                                    u"UninstallString"};
 
 struct Pass {
   std::uint32_t view;
@@ -19,8 +22,39 @@ struct Pass {
   bool nativeView;
 };
 
-void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
-              std::unordered_set<Text>& seen) {
+// The first entry read of a display name and version stays. Entries are told apart by both
+// texts without regard to case, hashed and compared in place by their position in the list:
+// no lower-cased key is made for each.
+class FirstOfEach {
+ public:
+  explicit FirstOfEach(const std::vector<UninstallEntry>& entries) : seen_(64, Hash{&entries}, Same{&entries}) {}
+  // True when the entry at `index` is the first of its name and version.
+  bool Add(std::size_t index) { return seen_.insert(index).second; }
+
+ private:
+  static std::uint64_t Fold(TextView text, std::uint64_t hash) {
+    for (const char16_t c : text) hash = (hash ^ ToLowerUnit(c)) * 0x100000001b3u;
+    return hash;
+  }
+  struct Hash {
+    const std::vector<UninstallEntry>* entries;
+    std::size_t operator()(std::size_t i) const {
+      const UninstallEntry& e = (*entries)[i];
+      // The name's length keeps "ab" + "c" apart from "a" + "bc".
+      return static_cast<std::size_t>(Fold(e.DisplayVersion, Fold(e.DisplayName, 0xcbf29ce484222325u) ^ e.DisplayName.size()));
+    }
+  };
+  struct Same {
+    const std::vector<UninstallEntry>* entries;
+    bool operator()(std::size_t a, std::size_t b) const {
+      const UninstallEntry &x = (*entries)[a], &y = (*entries)[b];
+      return EqualsNoCase(x.DisplayName, y.DisplayName) && EqualsNoCase(x.DisplayVersion, y.DisplayVersion);
+    }
+  };
+  std::unordered_set<std::size_t, Hash, Same> seen_;
+};
+
+void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System, FirstOfEach& seen) {
   Registry& registry = *CurrentPlatform().registry;
   // Reading is all the scan does, so read access: it works without administrator rights.
   const std::uint32_t access = reg::kRead | pass.view;
@@ -37,30 +71,28 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System,
     // Any other failure than a name too long for the buffer would repeat for every index.
     if (status != reg::kSuccess && status != reg::kMoreData) break;
     if (status != reg::kSuccess || name.empty()) continue;
+    // Below the uninstall key already open: one step, not a walk from the root.
+    auto subkey = key->OpenSubkey(name, access);
+    if (!subkey) continue;
     subkeyPath.resize(nameAt);
     subkeyPath += name;
-    auto subkey = registry.OpenKey(pass.root, subkeyPath, access);
-    if (!subkey) continue;
 
     UninstallEntry entry;
     // A 32-bit system has one view; its paths are recorded as read.
     entry.RegPath = UninstallRegPath(pass.root == RegRoot::LocalMachine, subkeyPath, pass.nativeView || !win64System);
     entry.RegKeyName = name;
-    entry.DisplayName = ReadRegText(*subkey, u"DisplayName", kValueBufferBytes);
-    entry.DisplayIcon = ReadRegText(*subkey, u"DisplayIcon", kValueBufferBytes);
-    entry.DisplayVersion = ReadRegText(*subkey, u"DisplayVersion", kValueBufferBytes);
-    entry.Publisher = ReadRegText(*subkey, u"Publisher", kValueBufferBytes);
-    entry.UninstallString = ReadRegText(*subkey, u"UninstallString", kValueBufferBytes);
+    Text values[std::size(kValueNames)];
+    subkey->QueryTexts(kValueNames, std::size(kValueNames), kValueBufferBytes, values);
+    entry.DisplayName = std::move(values[0]);
+    entry.DisplayIcon = std::move(values[1]);
+    entry.DisplayVersion = std::move(values[2]);
+    entry.Publisher = std::move(values[3]);
+    entry.UninstallString = std::move(values[4]);
     entry.Bitness = pass.nativeView ? -1 : 0;
     entry.NativeView = pass.nativeView ? 1 : 0;
     if (entry.DisplayName.empty()) continue;
-    // The first entry read of a name and version stays.
-    Text key;
-    key.reserve(entry.DisplayName.size() + 1 + entry.DisplayVersion.size());
-    key.append(entry.DisplayName).append(1, u'\0').append(entry.DisplayVersion);
-    ToLowerInPlace(key);
-    if (!seen.insert(std::move(key)).second) continue;
     scan.entries.push_back(std::move(entry));
+    if (!seen.Add(scan.entries.size() - 1)) scan.entries.pop_back();
   }
 }
 
@@ -74,6 +106,24 @@ bool Unwanted(const UninstallEntry& e) {
 }
 
 bool IsDigitOrDot(int c) { return IsDigit(c) || c == '.'; }
+
+// Puts programs[order[0]], programs[order[1]], ... at positions 0, 1, ... in the list itself,
+// each program moved along its cycle of the order (which is used up): a second list as large
+// would be fresh memory for every scan.
+void PutInOrder(std::vector<LocalProgram>& programs, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    LocalProgram held = std::move(programs[start]);
+    std::size_t at = start;
+    for (std::size_t from = order[at]; from != start; from = order[at]) {
+      programs[at] = std::move(programs[from]);
+      order[at] = at;
+      at = from;
+    }
+    programs[at] = std::move(held);
+    order[at] = at;
+  }
+}
 
 }  // namespace
 
@@ -129,7 +179,7 @@ Text CleanDisplayIcon(Text icon) {
 }
 
 void ReadUninstallEntries(InventoryScan& scan, TextView bitness) {
-  std::unordered_set<Text> seen;
+  FirstOfEach seen(scan.entries);
   const bool win64System = bitness != u"32bit";
   if (win64System) {
     const Pass passes[] = {{reg::kWow64_64Key, RegRoot::CurrentUser, true},
@@ -177,7 +227,7 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
   // choice of the executable needs only their bitness.
   scan.programs.reserve(scan.entries.size());
   for (UninstallEntry& entry : scan.entries) {
-    LocalProgram p;
+    LocalProgram& p = scan.programs.emplace_back();
     p.RegPath = std::move(entry.RegPath);
     p.RegKeyName = std::move(entry.RegKeyName);
     p.DisplayName = std::move(entry.DisplayName);
@@ -190,21 +240,18 @@ int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out) {
     if (p.Bitness == -1) p.Bitness = BitnessFromDisplayName(p.DisplayName);
     ChooseExecutable(scan, entry, p);
     if (p.Bitness == -1) p.Bitness = 1;
-    scan.programs.push_back(std::move(p));
   }
   // Ordinal order of the UTF-16 code units; equal names may come out in any order. The
   // positions are sorted, not the programs: each program then moves once, not at every step.
   std::vector<std::size_t> order(scan.programs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&programs = scan.programs](std::size_t a, std::size_t b) {
-    return programs[a].DisplayName < programs[b].DisplayName;
+    return OrdinalLess(programs[a].DisplayName, programs[b].DisplayName);
   });
+  PutInOrder(scan.programs, order);
   // Handed over, not copied: the scan's list is not read again.
-  std::vector<LocalProgram> sorted;
-  sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(scan.programs[i]));
+  out.swap(scan.programs);
   scan.programs.clear();
-  out.swap(sorted);
   return 1;
 }
 

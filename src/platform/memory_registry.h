@@ -8,6 +8,7 @@
 #include <memory>
 #include <memory_resource>
 #include <mutex>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -38,11 +39,45 @@ class MemoryRegistry final : public Registry {
 
   struct Node;
 
+  // Fills the tree from a file's keys and values, in the file's order, under the registry's
+  // lock for its whole life and without a handle per key: each key's path is walked on from
+  // the part it shares with the key before it. Paths are real locations, as for Put.
+  class Loader {
+   public:
+    Loader(MemoryRegistry& registry, RegRoot root);
+    // The key the following values go to, created when missing. False, and no key, when it
+    // is deeper than kMaxKeyDepth.
+    bool Key(TextView path);
+    // A value of that key (none without a key).
+    void Value(TextView name, std::uint32_t type, std::string_view data);
+    // A text value: the text's UTF-16LE bytes with their terminator.
+    void TextValue(TextView name, std::uint32_t type, TextView text);
+
+   private:
+    MemoryRegistry& registry_;
+    std::lock_guard<std::mutex> lock_;
+    Node* root_;
+    Node* key_ = nullptr;
+    Text path_;  // the last key's path
+    // The end of each name in path_ and the key it names.
+    std::vector<std::pair<std::size_t, Node*>> along_;
+  };
+
  private:
   class Key;
   Node* Find(RegRoot root, TextView realPath, bool create);
-  Node* Walk(Node& from, TextView path, bool create, Text& folded);
-  Node* NewNode();
+  Node* Walk(Node& from, TextView path, bool create);
+  // The subkey `name` of `parent`; created when missing with `create`, else null.
+  Node* Child(Node& parent, TextView name, bool create);
+  Node* Root(RegRoot root);
+  Node* NewNode(TextView name);
+  // A copy of `units` or `bytes` in the arena.
+  TextView Keep(TextView units);
+  std::string_view Keep(std::string_view bytes);
+  // The UTF-16LE bytes of `text` and its terminator, in the arena.
+  std::string_view KeepTextBytes(TextView text);
+  // Sets a value to bytes already in the arena.
+  void Set(Node& node, TextView name, std::uint32_t type, std::string_view kept);
   // The path itself, or the 32-bit view's path in a buffer kept until the next call.
   TextView RealPath(RegRoot root, TextView path, std::uint32_t access);
 
@@ -53,9 +88,6 @@ class MemoryRegistry final : public Registry {
   // files and then read.
   std::pmr::monotonic_buffer_resource arena_;
   std::map<RegRoot, Node*> roots_;
-  // A value name lower-cased, under the mutex: one buffer for every query instead of one each.
-  Text folded_;
-  Text pathFolded_;  // the same for the names of a key path
   Text realPath_;
   // The parent of the last key found, by its real path as asked; cleared when a key goes.
   Node* lastParent_ = nullptr;

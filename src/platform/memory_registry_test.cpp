@@ -53,6 +53,38 @@ TEST(MemoryRegistry, NamesAreCaseInsensitiveAndEnumeratedInOrder) {
   EXPECT_EQ(ReadRegText(*alpha, u"name", 255), u"value");
 }
 
+// A key opened below an open one is the key its whole path names, whether or not it is the
+// subkey just enumerated; texts read together read as each does alone.
+TEST(MemoryRegistry, SubkeysOfAnOpenKeyAndTextsReadTogether) {
+  MemoryRegistry r;
+  r.PutText(RegRoot::CurrentUser, u"Soft\\Vendor\\App", u"Name", u"app");
+  r.PutText(RegRoot::CurrentUser, u"Soft\\Vendor\\App", u"Long", Text(200, u'x'));
+  r.PutText(RegRoot::CurrentUser, u"Soft\\Zed", u"Name", u"zed");
+  auto soft = r.OpenKey(RegRoot::CurrentUser, u"soft", reg::kRead);
+  ASSERT_TRUE(soft);
+  Text name;
+  ASSERT_EQ(soft->EnumSubkey(0, 255, name), reg::kSuccess);
+  EXPECT_EQ(name, u"Vendor");
+  auto zed = soft->OpenSubkey(u"zed", reg::kRead);
+  ASSERT_TRUE(zed);
+  EXPECT_EQ(ReadRegText(*zed, u"Name", 255), u"zed");
+  auto vendor = soft->OpenSubkey(name, reg::kRead);
+  ASSERT_TRUE(vendor);
+  EXPECT_TRUE(vendor->OpenSubkey(u"APP", reg::kRead));
+  std::int32_t status = 0;
+  EXPECT_FALSE(soft->OpenSubkey(u"Vendor\\Other", reg::kRead, &status));
+  EXPECT_EQ(status, reg::kFileNotFound);
+
+  auto app = soft->OpenSubkey(u"vendor\\app", reg::kRead);
+  ASSERT_TRUE(app);
+  const TextView names[] = {u"name", u"Missing", u"Long"};
+  Text texts[] = {u"", u"kept", u"kept"};
+  app->QueryTexts(names, 3, 255, texts);
+  EXPECT_EQ(texts[0], u"app");
+  EXPECT_EQ(texts[1], u"kept");  // missing
+  EXPECT_EQ(texts[2], u"kept");  // 402 bytes do not fit 255
+}
+
 TEST(MemoryRegistry, TextThatDoesNotFitItsBufferReadsEmpty) {
   MemoryRegistry r;
   r.PutText(RegRoot::CurrentUser, u"K", u"Fits", Text(126, u'a'));      // 254 bytes with NUL

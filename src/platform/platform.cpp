@@ -56,6 +56,10 @@ std::int32_t RegistryKey::QueryText(TextView name, std::size_t bufferBytes, Text
   return status;
 }
 
+void RegistryKey::QueryTexts(const TextView* names, std::size_t count, std::size_t bufferBytes, Text* out) {
+  for (std::size_t i = 0; i < count; ++i) QueryText(names[i], bufferBytes, out[i]);
+}
+
 Text ReadRegText(RegistryKey& key, TextView name, std::size_t bufferBytes) {
   Text text;
   if (key.QueryText(name, bufferBytes, text) != reg::kSuccess) return {};
@@ -69,9 +73,13 @@ std::string RegTextBytes(TextView text) {
 }
 
 void RegTextBytesInto(TextView text, std::string& out) {
-  out.resize((text.size() + 1) * 2);
+  out.resize(RegTextByteCount(text));
+  WriteRegTextBytes(text, out.data());
+}
+
+void WriteRegTextBytes(TextView text, char* out) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out.data(), text.data(), 2 * text.size());
+    if (!text.empty()) std::memcpy(out, text.data(), 2 * text.size());
   } else {
     for (std::size_t i = 0; i < text.size(); ++i) {
       out[2 * i] = static_cast<char>(text[i] & 0xFF);

@@ -54,12 +54,20 @@ class RegistryKey {
   // Name of the subkey at `index` in the registry's order. kMoreData when the name is longer
   // than `maxChars`; kNoMoreItems past the last subkey.
   virtual std::int32_t EnumSubkey(std::uint32_t index, std::size_t maxChars, Text& name) = 0;
+  // The key `path` below this one (a subkey's name, or names joined by backslashes), opened
+  // with `access`: one step from here instead of a walk from the root. Null (and *status set)
+  // when it fails.
+  virtual std::unique_ptr<RegistryKey> OpenSubkey(TextView path, std::uint32_t access,
+                                                  std::int32_t* status = nullptr) = 0;
   // Value `name` ("" is the key's default value). A value whose data needs more than
   // `bufferBytes` gives kMoreData and no data, as a too small buffer does on Windows.
   virtual std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) = 0;
   // Value `name` as text, the way ReadRegText reads it, into `out` (left as it was on failure).
   // A backend that holds the bytes reads them in place; the default copies them first.
   virtual std::int32_t QueryText(TextView name, std::size_t bufferBytes, Text& out);
+  // The values names[0..count) as QueryText reads each, into out[i] (left as it was when that
+  // value cannot be read). A backend that holds the values reads them all under one lock.
+  virtual void QueryTexts(const TextView* names, std::size_t count, std::size_t bufferBytes, Text* out);
   virtual std::int32_t SetValue(TextView name, std::uint32_t type, const std::string& data) = 0;
   virtual std::int32_t DeleteValue(TextView name) = 0;
 };
@@ -87,6 +95,9 @@ void RegTextFromBytes(std::string_view data, Text& out);
 std::string RegTextBytes(TextView text);
 // The same into `out`, whose room is reused.
 void RegTextBytesInto(TextView text, std::string& out);
+// The same into RegTextByteCount(text) bytes at `out`.
+inline std::size_t RegTextByteCount(TextView text) { return (text.size() + 1) * 2; }
+void WriteRegTextBytes(TextView text, char* out);
 
 // The key names of a backslash-separated path; empty names (doubled or outer backslashes) are
 // dropped.

@@ -1,5 +1,6 @@
 #include "platform/linux/wine_registry_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -47,81 +48,94 @@ constexpr auto kRunStops = [] {
   return t;
 }();
 
-// Decodes an escaped text from s[pos] up to the unescaped `end` character; pos moves past it.
-// False when the end character never comes.
-bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& out) {
-  const unsigned char stop = end == '"' ? 1 : end == ']' ? 2 : 0;
-  // Bytes of a UTF-8 sequence wait in `raw` until an escape, an ASCII character or the end
-  // completes them; ASCII never joins a sequence, so it goes straight out.
-  std::string raw;
-  if (pos < s.size()) out.reserve(out.size() + (s.size() - pos));
-  auto flush = [&] {
-    if (raw.empty()) return;
-    out += Utf8ToUtf16(raw);
-    raw.clear();
-  };
-  auto put = [&](char c) {
-    if (static_cast<unsigned char>(c) >= 0x80) return raw.push_back(c);
-    flush();
-    out.push_back(static_cast<char16_t>(c));
-  };
+// The unit of the escape `\e`, its digits read from s[pos] on.
+char16_t Unescape(char e, std::string_view s, std::size_t& pos) {
+  switch (e) {
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'e': return 27;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case 'v': return 11;
+    case 'x': {
+      int value = 0, digits = 0;
+      while (digits < 4 && pos < s.size() && HexValue(s[pos]) >= 0) value = value * 16 + HexValue(s[pos++]), ++digits;
+      return static_cast<char16_t>(digits ? value : 'x');
+    }
+    default:
+      if (e >= '0' && e <= '7') {
+        int value = e - '0', digits = 1;
+        while (digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++digits;
+        return static_cast<char16_t>(value);
+      }
+      return static_cast<char16_t>(static_cast<unsigned char>(e));
+  }
+}
+
+bool IsUtf8Byte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Copies the plain ASCII run at the start of from[0..size) (up to an escape, a UTF-8 byte or
+// a byte with the `stop` bit) to `to` as units; gives its length.
+std::size_t CopyPlainRun(const char* from, std::size_t size, unsigned char stop, char16_t* to) {
+  std::size_t i = 0;
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(from[i]);
+    if (kRunStops[c] & stop) break;
+    to[i] = c;
+  }
+  return i;
+}
+
+// Decodes an escaped text from s[pos] up to the unescaped `end` character ('"' or ']') into
+// `room`, and `text` views it there; pos moves past the end. False when the end character
+// never comes. No byte gives more than one unit, so room for the rest of the line is enough:
+// `room` only grows, and is kept by the caller from line to line.
+bool ParseEscaped(std::string_view s, std::size_t& pos, char end, Text& room, TextView& text) {
+  const unsigned char stop = end == '"' ? 1 : 2;
+  if (const std::size_t most = pos < s.size() ? s.size() - pos : 0; room.size() < most) room.resize(most);
+  char16_t* const to = room.data();
+  std::size_t n = 0;
+  bool closed = false;
   while (pos < s.size()) {
-    // Most of a name or text is plain ASCII: such a run goes out in one piece.
-    if (raw.empty()) {
-      std::size_t run = pos;
-      if (stop)
-        while (run < s.size() && !(kRunStops[static_cast<unsigned char>(s[run])] & stop)) ++run;
-      else
-        while (run < s.size() && s[run] != end && s[run] != '\\' && static_cast<unsigned char>(s[run]) < 0x80) ++run;
-      const std::size_t at = out.size(), count = run - pos;
-      out.resize(at + count);
-      char16_t* to = out.data() + at;
-      const char* from = s.data() + pos;
-      for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<char16_t>(from[i]);
-      pos = run;
-      if (pos >= s.size()) break;
-    }
-    const char c = s[pos++];
+    // Plain ASCII, most of any text.
+    const std::size_t run = CopyPlainRun(s.data() + pos, s.size() - pos, stop, to + n);
+    n += run;
+    pos += run;
+    if (pos >= s.size()) break;
+    const char c = s[pos];
     if (c == end) {
-      flush();
-      return true;
+      ++pos;
+      closed = true;
+      break;
     }
-    if (c != '\\') {
-      put(c);
+    if (c == '\\' && pos + 1 >= s.size()) break;  // an escape cut off
+    if (c == '\\' && !IsUtf8Byte(s[pos + 1])) {
+      pos += 2;
+      to[n++] = Unescape(s[pos - 1], s, pos);
       continue;
     }
-    if (pos >= s.size()) break;
-    const char e = s[pos++];
-    char16_t unit = 0;
-    switch (e) {
-      case 'a': unit = 7; break;
-      case 'b': unit = 8; break;
-      case 'e': unit = 27; break;
-      case 'f': unit = 12; break;
-      case 'n': unit = 10; break;
-      case 'r': unit = 13; break;
-      case 't': unit = 9; break;
-      case 'v': unit = 11; break;
-      case 'x': {
-        int value = 0, digits = 0;
-        while (digits < 4 && pos < s.size() && HexValue(s[pos]) >= 0) value = value * 16 + HexValue(s[pos++]), ++digits;
-        unit = static_cast<char16_t>(digits ? value : 'x');
+    // A UTF-8 byte, or an escaped one: the run of them is converted whole.
+    std::string raw;
+    while (pos < s.size()) {
+      if (IsUtf8Byte(s[pos])) {
+        raw.push_back(s[pos++]);
+      } else if (s[pos] == '\\' && pos + 1 < s.size() && IsUtf8Byte(s[pos + 1])) {
+        raw.push_back(s[pos + 1]);
+        pos += 2;
+      } else {
         break;
       }
-      default:
-        if (e >= '0' && e <= '7') {
-          int value = e - '0', digits = 1;
-          while (digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') value = value * 8 + (s[pos++] - '0'), ++digits;
-          unit = static_cast<char16_t>(value);
-        } else {
-          put(e);
-          continue;
-        }
     }
-    flush();
-    out.push_back(unit);
+    const Text units = Utf8ToUtf16(raw);
+    // Never more units than bytes; checked all the same, as the room depends on it.
+    if (units.size() > raw.size()) return false;
+    std::copy(units.begin(), units.end(), to + n);
+    n += units.size();
   }
-  return false;
+  text = TextView(to, n);
+  return closed;
 }
 
 bool ParseHexBytes(std::string_view s, std::string& out) {
@@ -153,8 +167,10 @@ std::string_view TrimAscii(std::string_view s) {
 }
 
 // The data after "=": a quoted text, str(N):"...", dword:, hex:, hex(N):. `bytes` comes empty;
-// `text` is a buffer for the quoted forms, kept by the caller from line to line.
-bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& text) {
+// the quoted forms go to `text` instead (and `isText` is set), decoded in `room`.
+bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::string& bytes, Text& room,
+               TextView& text, bool& isText) {
+  isText = false;
   data = TrimAscii(data);
   std::string_view rest;
   if (!data.empty() && data.front() == '"') {
@@ -196,25 +212,8 @@ bool ParseData(std::string_view data, Lines& lines, std::uint32_t& type, std::st
   }
   if (rest.empty() || rest.front() != '"') return false;
   std::size_t pos = 1;
-  text.clear();
-  if (!ParseEscaped(rest, pos, '"', text)) return false;
-  RegTextBytesInto(text, bytes);
-  return true;
-}
-
-// The number of key names in a path, as SplitKeyPath would count them.
-std::size_t KeyDepth(TextView path) {
-  std::size_t depth = 0;
-  bool inName = false;
-  for (char16_t c : path) {
-    if (c == u'\\') {
-      inName = false;
-    } else if (!inName) {
-      inName = true;
-      ++depth;
-    }
-  }
-  return depth;
+  isText = ParseEscaped(rest, pos, '"', room, text);
+  return isText;
 }
 
 }  // namespace
@@ -240,32 +239,36 @@ RegistryFileRead ReadWineRegistryFile(std::string_view text, RegRoot root, Memor
   Lines lines(text);
   std::string_view line;
   lines.Next(line);
-  // The key the following values belong to; none after a malformed or too deep header, whose
+  MemoryRegistry::Loader loader(registry, root);
+  // Whether the following values have a key: not after a malformed or too deep header, whose
   // values are skipped.
-  std::unique_ptr<RegistryKey> key;
-  // Buffers for every value line: a file holds many thousands of them.
-  Text path, name, decoded;
+  bool inKey = false;
+  // Room for the decoded texts of every line: a file holds many thousands of them.
+  Text pathRoom, nameRoom, dataRoom;
+  TextView path, name, decoded;
   std::string bytes;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t pos = 1;
-      path.clear();
-      key.reset();
       if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-      if (ParseEscaped(line, pos, ']', path) && KeyDepth(path) <= MemoryRegistry::kMaxKeyDepth)
-        key = registry.CreateKey(root, path, 0);
+      inKey = ParseEscaped(line, pos, ']', pathRoom, path) && loader.Key(path);
       continue;
     }
-    if (!key || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
-    name.clear();
+    if (!inKey || (line.front() != '"' && line.front() != '@')) continue;  // comments, #time, #class
+    name = {};
     std::size_t pos = 1;
-    if (line.front() == '"' && !ParseEscaped(line, pos, '"', name)) continue;
+    if (line.front() == '"' && !ParseEscaped(line, pos, '"', nameRoom, name)) continue;
     if (pos >= line.size() || line[pos] != '=') continue;
     std::uint32_t type = 0;
     bytes.clear();
     if (++items > maxItems) return RegistryFileRead::kTooManyItems;
-    if (ParseData(line.substr(pos + 1), lines, type, bytes, decoded)) key->SetValue(name, type, bytes);
+    bool isText = false;
+    if (!ParseData(line.substr(pos + 1), lines, type, bytes, dataRoom, decoded, isText)) continue;
+    if (isText)
+      loader.TextValue(name, type, decoded);
+    else
+      loader.Value(name, type, bytes);
   }
   return RegistryFileRead::kRead;
 }

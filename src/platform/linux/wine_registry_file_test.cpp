@@ -64,6 +64,38 @@ TEST(WineRegistryFile, ReadsEveryValueForm) {
   EXPECT_TRUE(registry.OpenKey(RegRoot::LocalMachine, u"Software\\Foo\\Br]acket", reg::kRead));
 }
 
+// A value written twice in a key, in one section or in two sections of the same key, reads as
+// written last, whatever the order and case of the names around it.
+TEST(WineRegistryFile, TheLastOfTwoValuesOfOneNameStays) {
+  constexpr const char kFile[] =
+      "WINE REGISTRY Version 2\n"
+      "[Software\\\\A]\n"
+      "\"Zeta\"=\"z\"\n"
+      "\"Beta\"=\"first\"\n"
+      "\"alpha\"=\"a\"\n"
+      "\"BETA\"=\"second\"\n"
+      "\"Gamma\"=\"g1\"\n"
+      "[Software\\\\B]\n"
+      "\"V\"=\"b\"\n"
+      "[software\\\\a]\n"
+      "\"gamma\"=\"g2\"\n"
+      "\"Zeta\"=dword:xyz\n";
+  MemoryRegistry registry;
+  ASSERT_TRUE(ReadWineRegistryFile(kFile, RegRoot::LocalMachine, registry));
+  auto a = registry.OpenKey(RegRoot::LocalMachine, u"Software\\A", reg::kRead);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(ReadRegText(*a, u"beta", 100), u"second");
+  EXPECT_EQ(ReadRegText(*a, u"GAMMA", 100), u"g2");
+  EXPECT_EQ(ReadRegText(*a, u"Zeta", 100), u"z");  // the malformed line sets nothing
+  EXPECT_EQ(ReadRegText(*a, u"Alpha", 100), u"a");
+  EXPECT_EQ(a->DeleteValue(u"beta"), reg::kSuccess);
+  EXPECT_EQ(ReadRegText(*a, u"Beta", 100), u"");
+  EXPECT_EQ(ReadRegText(*a, u"alpha", 100), u"a");
+  auto b = registry.OpenKey(RegRoot::LocalMachine, u"Software\\B", reg::kRead);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(ReadRegText(*b, u"V", 100), u"b");
+}
+
 TEST(WineRegistryFile, ArchitectureAndHeader) {
   EXPECT_EQ(WineRegistryArch(kSystemReg), "win64");
   EXPECT_EQ(WineRegistryArch("WINE REGISTRY Version 2\n#arch=win32\n"), "win32");

@@ -60,6 +60,15 @@ class Win32Key final : public RegistryKey {
     return status;
   }
 
+  std::unique_ptr<RegistryKey> OpenSubkey(TextView path, std::uint32_t access, std::int32_t* status) override {
+    HKEY key = nullptr;
+    const std::wstring keyPath = Wide(path);
+    const LONG result = RegOpenKeyExW(key_, keyPath.c_str(), 0, access, &key);
+    if (status) *status = result;
+    if (result != ERROR_SUCCESS) return nullptr;
+    return std::make_unique<Win32Key>(key);
+  }
+
   std::int32_t QueryValue(TextView name, std::size_t bufferBytes, RegValue& out) override {
     std::string data(bufferBytes, '\0');
     DWORD type = 0, size = static_cast<DWORD>(bufferBytes);

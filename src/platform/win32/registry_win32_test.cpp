@@ -26,6 +26,18 @@ TEST(Win32Registry, TheUsersOwnHiveIsTheCurrentUsersKeys) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(ReadRegText(*opened, u"Probe", 255), u"hive");
   opened.reset();
+  // The same key below its parent, its texts read together.
+  auto parent = registry.OpenKey(RegRoot::CurrentUser, u"Software\\Tessevant", reg::kRead);
+  ASSERT_TRUE(parent);
+  auto below = parent->OpenSubkey(key.substr(key.rfind(u'\\') + 1), reg::kRead);
+  ASSERT_TRUE(below);
+  const TextView names[] = {u"Probe", u"Missing"};
+  Text texts[] = {u"", u"kept"};
+  below->QueryTexts(names, 2, 255, texts);
+  EXPECT_EQ(texts[0], u"hive");
+  EXPECT_EQ(texts[1], u"kept");
+  below.reset();
+  parent.reset();
   EXPECT_EQ(registry.DeleteKey(RegRoot::CurrentUser, key, 0), reg::kSuccess);
   std::int32_t status = 0;
   EXPECT_FALSE(registry.OpenKey(RegRoot::CurrentUser, key, reg::kRead, &status));
