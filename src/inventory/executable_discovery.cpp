@@ -192,14 +192,14 @@ void CollectShortcuts(InventoryScan& scan) {
     RootSearch(report.root, report, visited, found).Search(folder, 0);
   }
   // A target is known by its number in the cache, which compares the paths without regard to case.
-  std::vector<bool> targets;
+  // Each shortcut adds at most one file to the cache: the numbers stay below this.
+  std::vector<bool> targets(scan.files.Inspected() + found.size());
   scan.shortcuts.reserve(scan.shortcuts.size() + found.size());
   for (Found& f : found) {
     Text& target = f.target;
     const ExecutableCache::Facts& facts = scan.files.Inspect(target);
     const auto& bitness = facts.bitness;
     if (!bitness) continue;
-    targets.resize(scan.files.Inspected());
     if (targets[facts.number]) continue;
     targets[facts.number] = true;
     const VersionFacts& v = facts.versions;
