@@ -1,11 +1,11 @@
 #include "platform/platform.h"
 
-#include "platform/version_block.h"
-
 #include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "platform/version_block.h"
 
 namespace vq {
 namespace {

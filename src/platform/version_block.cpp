@@ -88,20 +88,20 @@ bool MatchKey(std::string_view block, Node& node, TextView key) {
   return true;
 }
 
-// For each key, the first child of `parent` that has it, as FindChild finds it, from one pass
-// over the children; found[i] tells whether there is one.
-template <std::size_t N>
-void FindChildren(std::string_view block, const Node& parent, const TextView (&keys)[N], Node (&children)[N],
-                  bool (&found)[N]) {
-  std::size_t left = N;
+// For each of the `count` keys (at most 64), the first child of `parent` that has it, as
+// FindChild finds it, handed to `take(index of the key, child)`: all from one pass over the
+// children.
+template <typename Take>
+void ForFirstChildOfEach(std::string_view block, const Node& parent, const TextView* keys, std::size_t count,
+                         Take&& take) {
+  std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   Node child;
-  for (std::uint64_t at = parent.childrenStart; left && at < parent.end; at = Align4(child.end)) {
+  for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
     if (!ParseHeader(block, at, parent.end, child)) return;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (found[i] || !MatchKey(block, child, keys[i])) continue;
-      children[i] = child;
-      found[i] = true;
-      --left;
+    for (std::size_t n = 0; n < count; ++n) {
+      if (!(pending >> n & 1) || !MatchKey(block, child, keys[n])) continue;
+      take(n, static_cast<const Node&>(child));
+      pending &= ~(std::uint64_t{1} << n);
     }
   }
 }
@@ -198,7 +198,10 @@ class BlockVersionResource final : public VersionResource {
     const TextView keys[] = {u"VarFileInfo", u"StringFileInfo"};
     Node children[2];
     bool found[2] = {false, false};
-    FindChildren(block_, root, keys, children, found);
+    ForFirstChildOfEach(block_, root, keys, 2, [&](std::size_t n, const Node& child) {
+      children[n] = child;
+      found[n] = true;
+    });
     const Node& var = children[0];
     const Node& strings = children[1];
     if (!found[0] || !FindChild(block_, var, u"Translation", translation) || !found[1]) return true;
@@ -235,17 +238,10 @@ class BlockVersionResource final : public VersionResource {
   }
 
   void TableTexts(const Node& parent, const TextView* names, Text* out, std::size_t count) const {
-    std::uint64_t pending = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    Node child;
-    for (std::uint64_t at = parent.childrenStart; pending && at < parent.end; at = Align4(child.end)) {
-      if (!ParseHeader(block_, at, parent.end, child)) return;
-      for (std::size_t n = 0; n < count; ++n) {
-        if (!(pending >> n & 1) || !MatchKey(block_, child, names[n])) continue;
-        const std::string_view value = ValueOf(block_, child);
-        out[n] = bytes::Utf16UntilNul(value, 0, value.size() / 2);
-        pending &= ~(std::uint64_t{1} << n);
-      }
-    }
+    ForFirstChildOfEach(block_, parent, names, count, [&](std::size_t n, const Node& child) {
+      const std::string_view value = ValueOf(block_, child);
+      out[n] = bytes::Utf16UntilNul(value, 0, value.size() / 2);
+    });
   }
 
   // The strings of one table are asked one after another: the table's node is kept, so each
