@@ -139,6 +139,17 @@ gui_app_start() {
   GUI_APP_PID=$!
 }
 
+# Waits up to SECONDS for at least COUNT addresses matching PATTERN (grep) to have been opened.
+gui_wait_opened() {
+  local pattern=$1 count=$2 seconds=$3 opened
+  for _ in $(seq $((seconds * 10))); do
+    opened=$(grep -c -- "$pattern" "$VQ_OPENED_URLS" 2>/dev/null) || true
+    [ "${opened:-0}" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 gui_app_wait_end() {
   local pid=$GUI_APP_PID
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -33,23 +33,20 @@ driver click 1046 wait-shown 1001 5000 wait-text 1005 "..." 5000 expect-text 104
   gui_fail "the check"
 time=$(velquist_exe settings | sed -n 's/^Velquist.NeedUpdateTime  *64-bit  *stored  *\([0-9]*\).*/\1/p')
 [ -n "$time" ] && [ "$time" -gt $(( $(date +%s) - 600 )) ] || gui_fail "NeedUpdateTime not stored: '$time'"
-for _ in $(seq 300); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
-grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || gui_fail "the results page was not opened"
+gui_wait_opened "^${SERVICE_URL}results/" 1 30 || gui_fail "the results page was not opened"
 
 # The tray icon came with the check; its menu's download-site entry opens the maker's site.
 driver expect-tray tray-menu menu 3 || gui_fail "the tray menu of a shown window"
-for _ in $(seq 100); do grep -q "/download/$" "$VQ_OPENED_URLS" && break; sleep 0.1; done
-grep -q "/download/$" "$VQ_OPENED_URLS" || gui_fail "the tray menu did not open the download site"
+gui_wait_opened "/download/$" 1 10 || gui_fail "the tray menu did not open the download site"
 
 # The summary link opens the results page again. A click is given up to three tries: a display
 # under load can lose a synthetic click before the window sees it.
 for try in 1 2 3; do
   driver mouse-click 1008 || gui_fail "clicking the summary link"
-  for _ in $(seq 100); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break 2; sleep 0.1; done
+  gui_wait_opened "^${SERVICE_URL}results/" 2 10 && break
   echo "the summary link's click $try opened nothing yet"
 done
-for _ in $(seq 200); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] && break; sleep 0.1; done
-[ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -ge 2 ] || gui_fail "the summary link did not open the results page"
+gui_wait_opened "^${SERVICE_URL}results/" 2 20 || gui_fail "the summary link did not open the results page"
 
 # The first check chose "minimize" for the close box: closing hides the window and the program
 # stays. A second start brings the window back and ends at once.
@@ -92,8 +89,7 @@ driver wait-window-hidden 30000 wait-tray 30000 wait-store-change NeedUpdateTime
 [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" = "$opened" ] ||
   gui_fail "the background check opened the browser"
 driver balloon-click || gui_fail "clicking the balloon"
-for _ in $(seq 300); do [ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -gt "$opened" ] && break; sleep 0.1; done
-[ "$(grep -c "^${SERVICE_URL}results/" "$VQ_OPENED_URLS")" -gt "$opened" ] || gui_fail "the balloon did not open the results page"
+gui_wait_opened "^${SERVICE_URL}results/" $((opened + 1)) 30 || gui_fail "the balloon did not open the results page"
 driver tray-menu menu 4 wait-window 10000 || gui_fail "the tray menu's restore entry"
 driver tray-menu menu 4 wait-gone 10000 || gui_fail "the tray menu's exit"
 gui_app_wait_end || gui_fail "Vel Quist.exe did not end on the tray menu's exit"

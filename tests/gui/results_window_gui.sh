@@ -22,8 +22,7 @@ driver wait-window 30000 click 1046 wait-shown 1001 5000 wait-shown 1046 120000 
 
 # The end of the check opens the results page; the window takes the hand-over only after the
 # shell has let go of it, which a loaded machine can make take many seconds.
-for _ in $(seq 600); do [ -s "$VQ_OPENED_URLS" ] && break; sleep 0.1; done
-grep -q "^${SERVICE_URL}results/" "$VQ_OPENED_URLS" 2>/dev/null || {
+gui_wait_opened "^${SERVICE_URL}results/" 1 60 || {
   velquist_exe status >&2 || true
   gui_fail "the results page was not opened"
 }
