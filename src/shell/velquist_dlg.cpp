@@ -122,7 +122,10 @@ void CVelquistDlg::OnInit() {
   pauseButton_.SetText(Catalog(PauseLabelId_), kLabelColor, 1);
   startButton_.SetText(Catalog(StartLabelId_), kLabelColor, 1);
   host.SetText(kAutoCheckBox, Catalog(u"1002019"));
-  host.SetChecked(kAutoCheckBox, settings::ReadNumber32(settings::kAutoVelquist).value_or(0) != 0);
+  // A missing "AutoVelquist" means 1, and is stored so from the first opening on.
+  const auto autoCheck = settings::ReadNumber32(settings::kAutoVelquist);
+  if (!autoCheck) settings::WriteNumber32(settings::kAutoVelquist, 1);
+  host.SetChecked(kAutoCheckBox, autoCheck.value_or(settings::kAutoVelquist.defaultNumber) != 0);
   if (!stored_.IsFirst) {
     if (stored_.Stale) {
       InfoTextId_ = u"4001161";

@@ -454,6 +454,23 @@ TEST_F(MainWindow, LinksAndTheHiddenCheckBox) {
   EXPECT_EQ(pollerStarts, 0);
 }
 
+// The hidden check box shows "AutoVelquist"; a missing value means 1 and is stored at opening.
+TEST_F(MainWindow, OpeningSetsTheHiddenCheckBoxAndStoresAMissingAutoVelquist) {
+  struct Case {
+    std::optional<std::uint32_t> stored;
+    bool checked;
+    std::uint32_t after;
+  } cases[] = {{std::nullopt, true, 1u}, {0u, false, 0u}, {1u, true, 1u}, {7u, true, 7u}};
+  for (const auto& c : cases) {
+    settings::Remove(settings::kAutoVelquist);
+    if (c.stored) settings::WriteNumber32(settings::kAutoVelquist, *c.stored);
+    if (dlg) host.Destroy();
+    Open();
+    EXPECT_EQ(host.IsChecked(kAutoCheckBox), c.checked) << c.stored.value_or(99);
+    EXPECT_EQ(settings::ReadNumber32(settings::kAutoVelquist), c.after) << c.stored.value_or(99);
+  }
+}
+
 TEST_F(MainWindow, SecondStartShowsTheWindowAndCloseFollowsIsExit) {
   Open(u"Vel Quist.exe -autorun");  // first start: checks hidden
   EXPECT_FALSE(host.visible);
