@@ -340,6 +340,30 @@ TEST_F(MainWindow, ACheckThatFailedAtTheServiceSaysSo) {
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
 }
 
+// A check whose outcome could not be saved says so in place of its summary (its results page
+// still opens); one whose data folder could not be locked did not run, and says that.
+TEST_F(MainWindow, ACheckNotSavedOrNotRunSaysSo) {
+  Open();
+  auto unsaved = Outcome(u"2", u"0", u"http://127.0.0.1:8660/results/abc/");
+  unsaved.problems.push_back({CheckProblemKind::FileNotWritten, kStoredOutcomeProblem, 0, "NeedUpdateTime"});
+  RunCheck(unsaved);
+  EXPECT_EQ(dlg->InfoTextId(), u"4001178");
+  EXPECT_EQ(host.GetText(kInfoLine), T(u"4001178"));
+  EXPECT_EQ(dlg->TrayTip(), T(u"4001178"));
+  EXPECT_EQ(host.trayIcons[kTrayIconId].tip, T(u"4001178"));
+  EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
+  EXPECT_EQ(host.openedAddresses, std::vector<Text>{u"http://127.0.0.1:8660/results/abc/"});
+
+  auto notRun = Outcome(u"0", u"0", u"");
+  notRun.lockFailure = "Velquist.lock: Is a directory";
+  RunCheck(notRun);
+  EXPECT_EQ(dlg->InfoTextId(), u"4001179");
+  EXPECT_EQ(host.GetText(kInfoLine), T(u"4001179"));
+  EXPECT_EQ(dlg->TrayTip(), T(u"4001179"));
+  EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
+  EXPECT_EQ(dlg->TrayItemText(), T(u"4001021"));
+}
+
 struct RecountCase {
   int mode;
   int stable, beta;
