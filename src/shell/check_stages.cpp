@@ -32,6 +32,8 @@ void SystemCheckStages::ScanInventory() {
   InventoryScan scan;
   scan.rules = PreviousRules();
   ScanInstalledPrograms(scan, programs_);
+  if (scan.uninstallCut)
+    RecordCheckProblem({CheckProblemKind::LimitReached, "installed programs", 0, Utf16ToUtf8(DescribeUninstallCut(scan))});
 }
 
 void SystemCheckStages::WriteInventoryFile() {
