@@ -15,7 +15,6 @@
 #include "platform/codepage.h"
 #include "platform/platform.h"
 #include "service/service_address.h"
-#include "settings/settings_keys.h"
 
 namespace vq {
 namespace {
