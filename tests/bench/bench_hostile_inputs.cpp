@@ -155,8 +155,9 @@ void BM_HostileSoapItem(benchmark::State& state) {
       200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:ns1=\"http://127.0.0.1/Multual/\">"
-           "<SOAP-ENV:Body><ns1:comp3Response><comp3Response xsi:type=\"SOAP-ENC:Array\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:ns1=\"http://127.0.0.1/Multual/\"><SOAP-ENV:Body "
+           "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><ns1:comp3Response><comp3Response xsi:type=\"SOAP-ENC:Array\" "
            "SOAP-ENC:arrayType=\"xsd:string[2]\"><item>0</item><item>" +
                std::string(bytes, 'u') + "</item></comp3Response></ns1:comp3Response></SOAP-ENV:Body></SOAP-ENV:Envelope>");
   // The server's copy is made before the peak is reset and handed over whole.
@@ -171,7 +172,9 @@ void BM_HostileSoapItem(benchmark::State& state) {
   for (auto _ : state) {
     pending = answer;
     base = ResetPeakMb();
-    ok = CallComp3(call, {{"1", "2", "3", "4"}}, "{}").ok;
+    const Comp3Answer result = CallComp3(call, {{"1", "2", "3", "4"}}, "{}");
+    ok = result.ok;
+    if (!ok) state.SetLabel(result.error.substr(0, 120));
     peak = PeakMb();
   }
   state.counters["item_mb"] = static_cast<double>(bytes) / (1 << 20);
