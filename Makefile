@@ -11,7 +11,7 @@ test: bootstrap
 	$(MAKE) test-windows
 
 bootstrap:
-	bash scripts/bootstrap.sh
+	@bash scripts/bootstrap.sh
 
 build/%/CMakeCache.txt:
 	cmake --preset $*
@@ -45,8 +45,14 @@ test-tsan: linux-tsan
 test-windows: windows
 	ctest --preset windows $(CTEST_FLAGS)
 
-run: bootstrap linux
-	bash scripts/demo.sh
+# The build's log goes to a file, the demo to the terminal. KEEP=1 keeps the update service
+# running after the demo, until Enter, so the results page it names can be opened.
+run: bootstrap
+	@mkdir -p build
+	@echo "Building the Linux build (the log: build/make-run.log) ..."
+	@$(MAKE) --no-print-directory linux >build/make-run.log 2>&1 || \
+	  { tail -n 25 build/make-run.log; echo "The build failed; its whole log is build/make-run.log."; exit 1; }
+	@bash scripts/demo.sh $(if $(KEEP),--keep)
 
 # The Windows setup program and the Debian package, into build/packages/.
 package: bootstrap build/linux/CMakeCache.txt build/windows/CMakeCache.txt
