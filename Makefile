@@ -54,13 +54,14 @@ run: bootstrap
 	  { tail -n 25 build/make-run.log; echo "The build failed; its whole log is build/make-run.log."; exit 1; }
 	@bash scripts/demo.sh $(if $(KEEP),--keep)
 
-# The Windows setup program and the Debian package, into build/packages/.
+# The Windows setup program and the Debian packages, into build/packages/.
 package: bootstrap build/linux/CMakeCache.txt build/windows/CMakeCache.txt
 	cmake --build --preset linux --target package_deb -j $(JOBS)
 	cmake --build --preset windows --target package_installer -j $(JOBS)
 	mkdir -p build/packages
-	rm -f build/packages/velquist_*.deb build/packages/velquist-*-setup.exe
-	cp build/linux/packages/velquist_*.deb build/windows/packages/velquist-*-setup.exe build/packages/
+	rm -f build/packages/velquist_*.deb build/packages/velquist-service_*.deb build/packages/velquist-*-setup.exe
+	cp build/linux/packages/velquist_*.deb build/linux/packages/velquist-service_*.deb \
+	   build/windows/packages/velquist-*-setup.exe build/packages/
 	@ls -l build/packages
 
 clean:
