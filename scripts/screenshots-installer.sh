@@ -23,8 +23,9 @@ gui_start_display
 gui_start_prefix
 
 declare -A locale=([en]=en_US.UTF-8 [de]=de_DE.UTF-8 [zh-CN]=zh_CN.UTF-8)
-declare -A setup_title=([en]="Vel Quist Setup" [de]="Installation von Vel Quist" [zh-CN]="Vel Quist 安装")
-declare -A uninstall_title=([en]="Vel Quist Uninstall" [de]="Deinstallation von Vel Quist" [zh-CN]="Vel Quist 卸载")
+# The captions as the setup program shows them: the modern pages add an empty page caption, " ".
+declare -A setup_title=([en]="Vel Quist Setup " [de]="Installation von Vel Quist " [zh-CN]="Vel Quist 安装 ")
+declare -A uninstall_title=([en]="Vel Quist Uninstall " [de]="Deinstallation von Vel Quist " [zh-CN]="Vel Quist 卸载 ")
 window() { wine "$WINDOWS_BUILD/tests/gui/window_driver.exe" --title "$1" "${@:2}"; }
 
 for lang in "${languages[@]}"; do
