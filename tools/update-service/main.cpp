@@ -24,13 +24,13 @@ std::string DefaultState() {
   return (folder / "state.sqlite").string();
 }
 
-// Installed, the demo data lies in share/velquist/service beside the bin folder; a build tree
+// Installed, the demo data lies in share/velquist-service beside the bin folder; a build tree
 // has none there and serves the sources' data folder.
 std::filesystem::path DefaultData() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "velquist" / "service";
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "velquist-service";
     if (std::filesystem::is_directory(installed, ec)) return installed;
   }
   return VELQUIST_SERVICE_DATA;
