@@ -22,6 +22,11 @@ port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
 data=$XDG_CONFIG_HOME/Tessevant/Velquist
+# The demo tool writes only inside the prefix: its user's hidden versions are in that user's
+# profile there, and come into the data folder of this run as a user would bring them.
+[ -z "$(find "$XDG_CONFIG_HOME" -mindepth 1 2>/dev/null)" ] || fail "the demo tool wrote outside its prefix"
+mkdir -p "$data"
+cp "$work/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$data/"
 
 out=$("${v[@]}" check --machine "$work/prefix" --json)
 grep -q '"stable":7' <<<"$out" || fail "first check: $out"
