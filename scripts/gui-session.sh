@@ -9,7 +9,9 @@
 # Every session runs its own copies of the programs: Vel Quist.exe keeps its downloaded rule file
 # beside itself, and a build beside the tests may rewrite the build tree's copies at any moment.
 
-GUI_WORK=$(mktemp -d /tmp/velquist-gui.XXXXXX)
+# In the build tree, not in the machine's /tmp, which every other program there shares.
+mkdir -p "$WINDOWS_BUILD/tests/gui/sessions"
+GUI_WORK=$(mktemp -d "$WINDOWS_BUILD/tests/gui/sessions/session.XXXXXX")
 GUI_XVFB_PID=
 GUI_SERVICE_PID=
 GUI_APP_PID=

@@ -3,7 +3,8 @@
 # on loopback and the demo machine. Usage: cli_e2e.sh BUILD_DIR SOURCE_DIR PORT (0: any free port)
 set -euo pipefail
 build=$1 source=$2 port=$3
-work=$(mktemp -d /tmp/velquist-cli-e2e.XXXXXX)
+# In the build tree, not in the machine's /tmp, which every other program there shares.
+work=$(mktemp -d "$build/tests/e2e/cli-e2e.XXXXXX")
 service_pid=
 # The service is waited for, so the port is free again when the script ends.
 trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
