@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
-.PHONY: test run package bootstrap linux linux-asan linux-tsan windows test-linux test-asan test-tsan test-windows clean
+.PHONY: test run package bootstrap linux linux-asan linux-tsan windows test-linux test-asan test-tsan test-windows stress-tests clean
 
 test: bootstrap
 	$(MAKE) test-linux
@@ -44,6 +44,15 @@ test-tsan: linux-tsan
 
 test-windows: windows
 	ctest --preset windows $(CTEST_FLAGS)
+
+# Not part of `make test`: the Wine end-to-end and window tests and the Linux end-to-end tests,
+# STRESS_ROUNDS times each and STRESS_JOBS at a time, beside a build of JOBS jobs.
+STRESS_ROUNDS ?= 10
+STRESS_JOBS ?= 4
+stress-tests: bootstrap
+	$(MAKE) linux
+	$(MAKE) windows
+	bash scripts/stress-tests.sh $(STRESS_ROUNDS) $(STRESS_JOBS) $(JOBS)
 
 # The build's log goes to a file, the demo to the terminal. KEEP=1 keeps the update service
 # running after the demo, until Enter, so the results page it names can be opened.

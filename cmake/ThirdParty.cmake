@@ -36,7 +36,7 @@ if(CMAKE_CROSSCOMPILING)
   enable_testing()
   add_test(NAME wine_prefix COMMAND env HOME=${VELQUIST_TEST_HOME} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh
                                     ${VELQUIST_WINEPREFIX})
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)
 else()
   find_package(GTest REQUIRED)
   find_package(benchmark QUIET)

@@ -3,14 +3,22 @@
 # machine grafted onto the prefix, and helpers to start the program and drive its window.
 #
 # Needs: LINUX_BUILD and WINDOWS_BUILD (build folders) and SOURCE_DIR; GUI_SCREEN and GUI_DESKTOP
-# may give the display's and Wine's desktop's sizes. Sets: GUI_WORK, SERVICE_URL.
+# may give the display's and Wine's desktop's sizes. Sets: GUI_WORK, SERVICE_URL, GUI_APP_EXE.
 # Call gui_session_start first; gui_session_stop runs on exit.
+#
+# Every session runs its own copies of the programs: Vel Quist.exe keeps its downloaded rule file
+# beside itself, and a build beside the tests may rewrite the build tree's copies at any moment.
 
-GUI_WORK=$(mktemp -d /tmp/velquist-gui.XXXXXX)
+# In the build tree, not in the machine's /tmp, which every other program there shares.
+mkdir -p "$WINDOWS_BUILD/tests/gui/sessions"
+GUI_WORK=$(mktemp -d "$WINDOWS_BUILD/tests/gui/sessions/session.XXXXXX")
 GUI_XVFB_PID=
 GUI_SERVICE_PID=
 GUI_APP_PID=
 SERVICE_URL=
+GUI_PROGRAMS=$GUI_WORK/programs
+GUI_APP_EXE="$GUI_PROGRAMS/app/windows/Vel Quist.exe"
+GUI_CATALOG=
 export HOME=$GUI_WORK/home WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
 export VQ_OPENED_URLS=$GUI_WORK/opened-urls
 mkdir -p "$HOME"
@@ -41,13 +49,13 @@ gui_start_display() {
   local n=
   Xvfb -displayfd 1 -screen 0 "${GUI_SCREEN:-800x600}x24" -nolisten tcp >"$GUI_WORK/display" 2>"$GUI_WORK/xvfb.log" &
   GUI_XVFB_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     n=$(tr -dc '0-9' <"$GUI_WORK/display" 2>/dev/null)
     [ -n "$n" ] && break
     kill -0 "$GUI_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$n" ] || gui_fail "no virtual display could be started: $(tail -1 "$GUI_WORK/xvfb.log")"
+  [ -n "$n" ] || gui_fail "the virtual display named no number within 60 s: $(tail -1 "$GUI_WORK/xvfb.log")"
   export DISPLAY=:$n
 }
 
@@ -56,9 +64,13 @@ gui_start_service() {
     --data "$SOURCE_DIR/tools/update-service/data" --state "$GUI_WORK/service.sqlite" "$@" \
     >"$GUI_WORK/service.log" 2>&1 &
   GUI_SERVICE_PID=$!
-  for _ in $(seq 100); do grep -q ' at http' "$GUI_WORK/service.log" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 600); do
+    grep -q ' at http' "$GUI_WORK/service.log" 2>/dev/null && break
+    kill -0 "$GUI_SERVICE_PID" 2>/dev/null || gui_fail "the reference service ended at its start"
+    sleep 0.1
+  done
   SERVICE_URL=$(sed -n 's/.* at \(http[^ ]*\).*/\1/p' "$GUI_WORK/service.log" | head -1)
-  [ -n "$SERVICE_URL" ] || gui_fail "the reference service did not start"
+  [ -n "$SERVICE_URL" ] || gui_fail "the reference service named no address within 60 s"
 }
 
 gui_stop_service() {
@@ -115,17 +127,38 @@ gui_start_prefix() {
   wineserver -w
 }
 
+# The Windows form of a host path, once: winepath is a Wine program like any other.
+gui_windows_path() {
+  local path
+  path=$(winepath -w "$1" 2>"$GUI_WORK/winepath.log") || true
+  [ -n "$path" ] || { echo "FAIL: winepath gave no Windows path for $1: $(cat "$GUI_WORK/winepath.log")" >&2; return 1; }
+  printf '%s\n' "$path"
+}
+
+# The programs and the files they read beside themselves, as the build tree holds them.
+gui_copy_programs() {
+  local w=$WINDOWS_BUILD
+  mkdir -p "$GUI_PROGRAMS/app/windows" "$GUI_PROGRAMS/app/cli" "$GUI_PROGRAMS/tests/gui"
+  cp -r "$w/app/windows/Vel Quist.exe" "$w/app/windows/lang" "$w/app/windows/skins" "$GUI_PROGRAMS/app/windows/"
+  cp -r "$w/app/cli/velquist.exe" "$w/app/cli/data" "$w/app/cli/lang" "$GUI_PROGRAMS/app/cli/"
+  cp "$w/tests/gui/window_driver.exe" "$GUI_PROGRAMS/tests/gui/"
+  GUI_CATALOG=$(gui_windows_path "$GUI_PROGRAMS/app/windows/lang")
+}
+
 gui_session_start() {
   gui_start_display
   gui_start_prefix
+  # One server for the whole session, started once the prefix's first server has ended: a Wine
+  # program started just as an idle server exits may find it gone.
+  wineserver -p || gui_fail "the session's wineserver did not start"
+  gui_copy_programs
   gui_start_service "$@"
 }
 
-velquist_exe() { wine "$WINDOWS_BUILD/app/cli/velquist.exe" "$@"; }
+velquist_exe() { wine "$GUI_PROGRAMS/app/cli/velquist.exe" "$@"; }
 # The window is found by its title in the language chosen now.
 driver() {
-  wine "$WINDOWS_BUILD/tests/gui/window_driver.exe" --catalog "$(winepath -w "$WINDOWS_BUILD/app/windows/lang")" \
-    --title-id 4000006 "$@"
+  wine "$GUI_PROGRAMS/tests/gui/window_driver.exe" --catalog "$GUI_CATALOG" --title-id 4000006 "$@"
 }
 
 # Forgets the outcome of earlier checks and points the program at the running service.
@@ -135,7 +168,7 @@ gui_fresh_store() {
 }
 
 gui_app_start() {
-  wine "$WINDOWS_BUILD/app/windows/Vel Quist.exe" "$@" >>"$GUI_WORK/app.log" 2>&1 &
+  wine "$GUI_APP_EXE" "$@" >>"$GUI_WORK/app.log" 2>&1 &
   GUI_APP_PID=$!
 }
 
@@ -150,9 +183,10 @@ gui_wait_opened() {
   return 1
 }
 
+# Waits up to a minute for the program started last to end.
 gui_app_wait_end() {
   local pid=$GUI_APP_PID
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   GUI_APP_PID=
   ! kill -0 "$pid" 2>/dev/null
 }

@@ -33,7 +33,7 @@ for lang in "${languages[@]}"; do
   gui_app_start
   driver --title "$main" wait-window 30000 sleep 300
   # A second start asks the running one for the results window; it ends when that has closed.
-  wine "$WINDOWS_BUILD/app/windows/Vel Quist.exe" -autorun customize >>"$GUI_WORK/app.log" 2>&1 &
+  wine "$GUI_APP_EXE" -autorun customize >>"$GUI_WORK/app.log" 2>&1 &
   second=$!
   # The stable group first; then scrolled to the hidden stable version and the beta group, where
   # the menu of the first beta row's badge hides that version.

@@ -123,13 +123,13 @@ grep -qF -- "--data TEXT:DIR=$root/usr/share/velquist-service" <<<"$("$bin/velqu
 "$bin/velquist-service" --port 0 --state :memory: >"$work/service.log" 2>&1 &
 service_pid=$!
 url=
-for _ in $(seq 50); do
+for _ in $(seq 600); do
   url=$(sed -n 's|^velquist-service: serving .* at \(http://[^ ]*\)$|\1|p' "$work/service.log")
   [ -n "$url" ] && break
   kill -0 "$service_pid" 2>/dev/null || fail "the installed service did not start"
   sleep 0.1
 done
-[ -n "$url" ] || fail "the installed service did not report its address"
+[ -n "$url" ] || fail "the installed service did not report its address within 60 s"
 grep -qF "serving $root/usr/share/velquist-service " "$work/service.log" || fail "the service serves other data"
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 out=$(HOME=$root/home/alice XDG_CONFIG_HOME='' "$bin/velquist" --service "$url" check --machine "$work/prefix" --json) ||

@@ -22,7 +22,8 @@ work=$(realpath "$work")
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No Mono or Gecko downloads, no menu entries written for the host.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# This prefix's server, gone before a next run takes the folder away.
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot made no prefix"

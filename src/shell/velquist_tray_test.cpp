@@ -4,6 +4,7 @@
 #include "base/utf.h"
 #include "shell/self_refresh.h"
 #include "shell/velquist_dlg_fixture.h"
+#include "support/temp_dir.h"
 
 namespace vq {
 namespace {
@@ -229,14 +230,13 @@ TEST_F(Tray, TimerFourAsksForANewerVersionAsCheckUpdateSays) {
 
 TEST_F(Tray, TipAndBalloonTextsAreCutToTheirLengths) {
   // A catalog whose no-updates and title texts are too long; the cut never splits a pair.
-  const auto folder = std::filesystem::temp_directory_path() / "velquist-tray-long-texts";
-  std::filesystem::create_directories(folder);
+  testing::TempDir folder;  // of this run's own: other test runs beside this one use the same temp folder
   const std::string tip(126, 'x'), title(62, 't');
   {
     std::ofstream lang(folder / "en.lang", std::ios::binary);
     lang << "language=English\n4001030=" << tip << "\xF0\x9F\x98\x80" << "after\n4000006=" << title << "\xF0\x9F\x98\x80" << "\n";
   }
-  ASSERT_TRUE(LoadCatalog(folder));
+  ASSERT_TRUE(LoadCatalog(folder.path()));
   StoreLastCheck(0, 0, kNow - 50000);
   Open(u"Vel Quist.exe -autorun");
   FinishCheck(Outcome(u"0", u"0", u""));
@@ -246,7 +246,6 @@ TEST_F(Tray, TipAndBalloonTextsAreCutToTheirLengths) {
   EXPECT_EQ(host.balloons.back().text, Text(255, u'b'));
   const char* source = std::getenv("VELQUIST_SOURCE_DIR");
   ASSERT_TRUE(LoadCatalog(std::filesystem::path(source) / "resources" / "lang"));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(ProgramAnnouncement, ReadsTheVersionAndAWebAddressOnly) {

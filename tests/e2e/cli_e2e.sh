@@ -3,7 +3,8 @@
 # on loopback and the demo machine. Usage: cli_e2e.sh BUILD_DIR SOURCE_DIR PORT (0: any free port)
 set -euo pipefail
 build=$1 source=$2 port=$3
-work=$(mktemp -d /tmp/velquist-cli-e2e.XXXXXX)
+# In the build tree, not in the machine's /tmp, which every other program there shares.
+work=$(mktemp -d "$build/tests/e2e/cli-e2e.XXXXXX")
 service_pid=
 # The service is waited for, so the port is free again when the script ends.
 trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -13,12 +14,15 @@ fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2; exit 1; }
 "$build/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
   --state "$work/service.sqlite" >"$work/service.log" 2>&1 &
 service_pid=$!
-# With port 0 the service takes a free one; it names its address once it serves.
-for _ in $(seq 50); do grep -q ' at http://' "$work/service.log" 2>/dev/null && break; sleep 0.1; done
-# A port held by another process fails the start.
-kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+# With port 0 the service takes a free one; it names its address once it serves. A port held by
+# another process fails the start.
+for _ in $(seq 600); do
+  grep -q ' at http://' "$work/service.log" 2>/dev/null && break
+  kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+  sleep 0.1
+done
 port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log" | head -n 1)
-[ -n "$port" ] || fail "the reference service named no address"
+[ -n "$port" ] || fail "the reference service named no address within 60 s"
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
 data=$XDG_CONFIG_HOME/Tessevant/Velquist
@@ -103,20 +107,26 @@ curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=server.php&mode=none" >/dev
 md5sum "$data"/*.xml >"$work/outcome.before"
 curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=delay:3000" >/dev/null
 # Signalled once it reports progress, so its handler is in place.
-progressed() { for _ in $(seq 100); do grep -q '%' "$1" 2>/dev/null && return; sleep 0.1; done; }
+said() {
+  for _ in $(seq 600); do grep -q -- "$2" "$1" 2>/dev/null && return; sleep 0.1; done
+  fail "Ctrl-C: the check did not say '$2' within 60 s: $(cat "$1")"
+}
 "${v[@]}" check --machine "$work/prefix" >/dev/null 2>"$work/err" & pid=$!
-progressed "$work/err"; kill -INT $pid
+said "$work/err" '%'; kill -INT $pid
 code=0; wait $pid || code=$?
 [ "$code" -eq 130 ] || fail "Ctrl-C: exit status $code"
 grep -q 'the check was stopped; the previous outcome is kept' "$work/err" || fail "Ctrl-C: $(cat "$work/err")"
 md5sum -c --quiet "$work/outcome.before" || fail "Ctrl-C: the previous outcome's files changed"
 "${v[@]}" status | grep -q '(fresh)' || fail "Ctrl-C: the previous outcome is gone: $("${v[@]}" status)"
-curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=delay:20000" >/dev/null
-start=$SECONDS
+curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=delay:60000" >/dev/null
 "${v[@]}" check --machine "$work/prefix" >/dev/null 2>"$work/err2" & pid=$!
-progressed "$work/err2"; kill -INT $pid; sleep 0.2; kill -INT $pid
+# The second Ctrl-C once the first has been taken: two sent at once may arrive as one. It ends
+# the check long before the held announcement (a minute) would.
+said "$work/err2" '%'; kill -INT $pid; said "$work/err2" 'stopping at the next safe point'
+start=$SECONDS
+kill -INT $pid 2>/dev/null || true
 code=0; wait $pid || code=$?
-[ "$code" -eq 130 ] && [ $((SECONDS - start)) -lt 10 ] || fail "a second Ctrl-C: exit status $code after $((SECONDS - start)) s"
+[ "$code" -eq 130 ] && [ $((SECONDS - start)) -lt 30 ] || fail "a second Ctrl-C: exit status $code after $((SECONDS - start)) s"
 curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=none" >/dev/null
 
 # A rule file that cannot be saved is named in the outcome; the check goes on with the rules it has.

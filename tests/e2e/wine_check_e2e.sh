@@ -4,20 +4,22 @@
 # by the Linux build's velquist of the same prefix: both must write the same files and send the
 # same report. Then status, results, hide and show under Wine, a home full of hostile shortcuts
 # that the scan must survive, and other Wine prefixes in that home that it must not search.
-# Usage: wine_check_e2e.sh WINDOWS_BUILD_DIR SOURCE_DIR LINUX_BUILD_DIR PORT
+# Usage: wine_check_e2e.sh WINDOWS_BUILD_DIR SOURCE_DIR LINUX_BUILD_DIR PORT (0: any free port)
 set -euo pipefail
 build=$1 source=$2 linux=$3 port=$4
 for tool in app/cli/velquist tools/update-service/velquist-service tests/e2e/velquist-e2e-machine; do
   [ -x "$linux/$tool" ] || { echo "FAIL: $linux/$tool is missing: build the linux preset first" >&2; exit 1; }
 done
-work=$build/tests/e2e/wine-check
-rm -rf "$work"
-mkdir -p "$work"
+# A folder of this run's own, so runs side by side never share one; kept after a failure.
+mkdir -p "$build/tests/e2e"
+work=$(mktemp -d "$build/tests/e2e/wine-check.XXXXXX")
 prefix=$work/prefix home=$work/home
 service_pid=
 stop() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  # This prefix's server only, and gone before the folder is.
   WINEPREFIX=$prefix HOME=$home wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix HOME=$home wineserver -w 2>/dev/null || true
 }
 trap stop EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2 2>/dev/null; exit 1; }
@@ -67,8 +69,15 @@ cp "$linux_data/XMLTEST.xml" "$win_data/"
 "$linux/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
   --state "$work/service.sqlite" >"$work/service.log" 2>&1 &
 service_pid=$!
-for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
-kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+# The service names its address once it serves; a connection alone could reach another's service
+# on a port that this one failed to take.
+for _ in $(seq 600); do
+  grep -q ' at http://' "$work/service.log" 2>/dev/null && break
+  kill -0 "$service_pid" 2>/dev/null || fail "the reference service did not start"
+  sleep 0.1
+done
+port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log" | head -n 1)
+[ -n "$port" ] || fail "the reference service named no address within 60 s"
 service=http://127.0.0.1:$port/
 
 winv() { env WINEPREFIX="$prefix" HOME="$home" WINEDEBUG=-all wine "$bin/velquist.exe" --service "$service" "$@"; }

@@ -37,7 +37,9 @@ stop_service() {
 }
 stop() {
   stop_service
+  # This prefix's server, gone before a next run takes the folder away.
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
 }
 trap stop EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -77,13 +79,13 @@ log=$work/service.log
   --state "$work/service.sqlite" --request-timeout 3600 >"$log" 2>&1 &
 service_pid=$!
 service=
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   service=$(sed -n 's#^velquist-service: serving .* at \(http://127\.0\.0\.1:[0-9]*/\)$#\1#p' "$log")
   [ -n "$service" ] && break
   kill -0 "$service_pid" 2>/dev/null || break
-  sleep 0.05
+  sleep 0.1
 done
-[ -n "$service" ] || fail "the reference service did not start: $(cat "$log")"
+[ -n "$service" ] || fail "the reference service named no address within 60 s: $(cat "$log")"
 set_fault() {
   local port=${service#http://127.0.0.1:}
   port=${port%/}

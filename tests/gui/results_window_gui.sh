@@ -17,7 +17,7 @@ gui_graft_demo
 gui_fresh_store
 
 gui_app_start
-driver wait-window 30000 click 1046 wait-shown 1001 5000 wait-shown 1046 120000 \
+driver wait-window 60000 click 1046 wait-shown 1001 60000 wait-shown 1046 120000 \
   expect-store NeedUpdateCount 7 expect-store NeedUpdateBetaCount 4 || gui_fail "the check"
 
 # The end of the check opens the results page; the window takes the hand-over only after the
@@ -27,15 +27,15 @@ gui_wait_opened "^${SERVICE_URL}results/" 1 60 || {
   gui_fail "the results page was not opened"
 }
 
-wine "$WINDOWS_BUILD/app/windows/Vel Quist.exe" -autorun customize >>"$GUI_WORK/app.log" 2>&1 &
+wine "$GUI_APP_EXE" -autorun customize >>"$GUI_WORK/app.log" 2>&1 &
 second=$!
 # Two headers, 8 stable rows (PuTTY's hidden one last) and 4 beta rows; row 1 is 7-Zip's stable
 # update, whose menu's second item hides this version.
-if ! driver --title "Manage Updates" wait-window 60000 expect-rows 1041 14 badge 1 menu 2 click 1 wait-gone 10000; then
+if ! driver --title "Manage Updates" wait-window 60000 expect-rows 1041 14 badge 1 menu 2 click 1 wait-gone 60000; then
   kill -0 "$second" 2>/dev/null && echo "the second start is still waiting for its hand-over" >&2
   gui_fail "the results window"
 fi
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && gui_fail "the second start did not end after the results window closed"
 wait "$second" || true
 

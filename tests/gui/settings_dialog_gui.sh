@@ -32,12 +32,12 @@ settings_window() { driver --title-id 4001065 "$@"; }
 # made here differ from them. Page 1: notify of a new version, German; page 2: beta versions
 # hidden; page 3: closing ends the program.
 gui_app_start
-driver wait-window 30000 click 1014 || gui_fail "the settings link"
-settings_window wait-window 20000 \
+driver wait-window 60000 click 1014 || gui_fail "the settings link"
+settings_window wait-window 60000 \
   press 1028 expect-checked 1028 1 expect-checked 1024 0 select 1029 1 \
   tab 1 expect-checked 1002 0 press 1002 expect-checked 1002 1 \
   tab 2 expect-checked 1033 1 press 1032 expect-checked 1032 1 expect-checked 1033 0 \
-  click 1 wait-gone 10000 || gui_fail "the first visit"
+  click 1 wait-gone 60000 || gui_fail "the first visit"
 want='Velquist\IsShowBeta present
 UpdateDetector\IsExit "exit program"
 UpdateDetector\CheckUpdate "Notify"
@@ -45,20 +45,20 @@ UpdateDetector\Languag "Deutsch"'
 expect_stored "$want" "after OK"
 # The language was applied at once: the main window is found by its German title, and with
 # "exit program" its close box ends the program.
-driver wait-window 10000 close wait-gone 10000 || gui_fail "the main window after OK"
+driver wait-window 60000 close wait-gone 60000 || gui_fail "the main window after OK"
 gui_app_wait_end || gui_fail "Vel Quist.exe did not end on the close box"
 
 # Second visit, after a new start: every choice is shown as made. Changes on each page, then
 # Cancel: the store keeps the first visit's choices.
 gui_app_start
-driver wait-window 30000 click 1014 || gui_fail "the settings link after a new start"
-settings_window wait-window 20000 \
+driver wait-window 60000 click 1014 || gui_fail "the settings link after a new start"
+settings_window wait-window 60000 \
   expect-checked 1028 1 expect-checked 1024 0 expect-selected 1029 Deutsch \
   press 1024 select 1029 0 \
   tab 1 expect-checked 1002 1 press 1002 \
   tab 2 expect-checked 1032 1 expect-checked 1033 0 press 1033 \
-  click 2 wait-gone 10000 || gui_fail "the second visit"
+  click 2 wait-gone 60000 || gui_fail "the second visit"
 expect_stored "$want" "after Cancel"
-driver close wait-gone 10000 || gui_fail "the main window after Cancel"
+driver close wait-gone 60000 || gui_fail "the main window after Cancel"
 gui_app_wait_end || gui_fail "Vel Quist.exe did not end"
 echo "settings dialog under Wine: ok"

@@ -66,6 +66,9 @@ namespace {
 
 std::wstring g_title;
 
+// How long a menu or a tab takes to answer a key or a click: seconds on a loaded machine.
+constexpr int kMenuMs = 30000;
+
 HWND MainWindow() { return FindWindowW(nullptr, g_title.c_str()); }
 
 std::wstring TextOf(HWND window) {
@@ -90,6 +93,14 @@ bool WaitFor(int ms, Done done) {
     if (static_cast<int>(GetTickCount() - start) > ms) return false;
     Sleep(50);
   }
+}
+
+std::string Within(int ms) { return " " + std::to_string(ms) + " ms"; }
+
+// Returns once the window's thread has finished what it was doing and takes messages again (a
+// state seen by polling may be the first of several that one handler sets), or after a minute.
+void Settle() {
+  if (HWND window = MainWindow()) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, nullptr);
 }
 
 struct ControlSearch {
@@ -232,17 +243,21 @@ int main(int argc, char** argv) {
     if (step == "--title") {
       g_title = Wide(next().c_str());
     } else if (step == "--catalog") {
-      if (!vq::LoadCatalog(std::filesystem::path(Wide(next().c_str())))) return Fail("no catalog there");
+      const std::string folder = next();
+      if (!vq::LoadCatalog(std::filesystem::path(Wide(folder.c_str())))) return Fail("no catalog in \"" + folder + "\"");
     } else if (step == "--title-id") {
       const vq::Text title = vq::GetText(vq::Utf8ToUtf16(next()));
       g_title.assign(title.begin(), title.end());
     } else if (step == "wait-window") {
       const int ms = std::stoi(next());
-      if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail("no window");
+      if (!WaitFor(ms, [] { return MainWindow() && IsWindowVisible(MainWindow()); }))
+        return Fail("no window shown within" + Within(ms));
+      Settle();
       Sleep(300);  // let it paint
     } else if (step == "wait-window-hidden") {
       const int ms = std::stoi(next());
-      if (!WaitFor(ms, [] { return MainWindow() && !IsWindowVisible(MainWindow()); })) return Fail("the window is not hidden");
+      if (!WaitFor(ms, [] { return MainWindow() && !IsWindowVisible(MainWindow()); }))
+        return Fail("the window was not hidden within" + Within(ms));
     } else if (step == "click") {
       const int id = std::stoi(next());
       HWND c = Control(id);
@@ -277,19 +292,21 @@ int main(int argc, char** argv) {
       const std::wstring text = Wide(next().c_str());
       const int ms = std::stoi(next());
       if (!WaitFor(ms, [&] { return TextOf(Control(id)).find(text) != std::wstring::npos; }))
-        return Fail("control " + std::to_string(id) + " never showed \"" + Narrow(text) + "\"");
+        return Fail("control " + std::to_string(id) + " did not show \"" + Narrow(text) + "\" within" + Within(ms));
     } else if (step == "wait-shown" || step == "wait-hidden") {
       const int id = std::stoi(next());
       const int ms = std::stoi(next());
       const bool want = step == "wait-shown";
-      if (!WaitFor(ms, [&] { return Shown(id) == want; })) return Fail(step + " " + std::to_string(id) + " timed out");
+      if (!WaitFor(ms, [&] { return Shown(id) == want; }))
+        return Fail(step + " " + std::to_string(id) + ": not so within" + Within(ms));
+      Settle();
       Sleep(200);
     } else if (step == "wait-change") {
       const int id = std::stoi(next());
       const int ms = std::stoi(next());
       const std::wstring before = TextOf(Control(id));
       if (!WaitFor(ms, [&] { return TextOf(Control(id)) != before; }))
-        return Fail("control " + std::to_string(id) + " kept \"" + Narrow(before) + "\"");
+        return Fail("control " + std::to_string(id) + " kept \"" + Narrow(before) + "\" for" + Within(ms));
     } else if (step == "expect-text") {
       const int id = std::stoi(next());
       const std::wstring text = Wide(next().c_str());
@@ -318,15 +335,17 @@ int main(int argc, char** argv) {
       const int ms = std::stoi(next());
       const vq::Text before = StoredText(name.c_str());
       if (!WaitFor(ms, [&] { return StoredText(name.c_str()) != before; }))
-        return Fail("stored " + name + " kept \"" + vq::Utf16ToUtf8(before) + "\"");
+        return Fail("stored " + name + " kept \"" + vq::Utf16ToUtf8(before) + "\" for" + Within(ms));
     } else if (step == "expect-tray" || step == "expect-no-tray") {
       if (HasTrayIcon() != (step == "expect-tray")) return Fail(step);
     } else if (step == "wait-tray") {
-      if (!WaitFor(std::stoi(next()), HasTrayIcon)) return Fail("no tray icon");
+      const int ms = std::stoi(next());
+      if (!WaitFor(ms, HasTrayIcon)) return Fail("no tray icon within" + Within(ms));
     } else if (step == "tray-menu") {
       if (!MainWindow()) return Fail("no window");
       PostMessageW(MainWindow(), 513, 131, WM_RBUTTONDOWN);
-      if (!WaitFor(5000, [] { return OpenPopupMenu() != nullptr; })) return Fail("the tray menu did not open");
+      if (!WaitFor(kMenuMs, [] { return OpenPopupMenu() != nullptr; }))
+        return Fail("the tray menu did not open within" + Within(kMenuMs));
       Sleep(300);
     } else if (step == "balloon-click") {
       if (!MainWindow()) return Fail("no window");
@@ -356,12 +375,16 @@ int main(int argc, char** argv) {
       PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
     } else if (step == "wait-gone") {
       const int ms = std::stoi(next());
-      if (!WaitFor(ms, [] { return MainWindow() == nullptr; })) return Fail("the window stayed");
+      if (!WaitFor(ms, [] { return MainWindow() == nullptr; })) return Fail("the window stayed for" + Within(ms));
     } else if (step == "press") {
-      HWND c = Control(std::stoi(next()));
+      const int id = std::stoi(next());
+      HWND c = Control(id);
       if (!c) return Fail("no control to press");
-      PostMessageW(c, BM_CLICK, 0, 0);
-      Sleep(200);
+      // Sent, so the next step sees the box as the press left it (its thread answers a message
+      // sent after a posted one before it has handled the posted one).
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(c, BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &result))
+        return Fail("control " + std::to_string(id) + " did not take the press within 60 s");
     } else if (step == "badge") {
       const int row = std::stoi(next());
       HWND list = Control(1041);
@@ -373,7 +396,8 @@ int main(int argc, char** argv) {
       const LPARAM at = MAKELPARAM(client.right - 90, item.top + 26);
       PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
       PostMessageW(list, WM_LBUTTONUP, 0, at);
-      if (!WaitFor(5000, [] { return OpenPopupMenu() != nullptr; })) return Fail("the badge menu did not open");
+      if (!WaitFor(kMenuMs, [] { return OpenPopupMenu() != nullptr; }))
+        return Fail("the badge menu did not open within" + Within(kMenuMs));
       Sleep(300);
     } else if (step == "menu") {
       const int item = std::stoi(next());
@@ -381,13 +405,13 @@ int main(int argc, char** argv) {
       if (!menu) return Fail("no pop-up menu is open");
       for (int k = 0; k < item; ++k) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
       PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-      if (!WaitFor(5000, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed");
+      if (!WaitFor(kMenuMs, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed for" + Within(kMenuMs));
       Sleep(300);
     } else if (step == "menu-close") {
       HWND menu = OpenPopupMenu();
       if (!menu) return Fail("no pop-up menu is open");
       PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-      if (!WaitFor(5000, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed");
+      if (!WaitFor(kMenuMs, [] { return OpenPopupMenu() == nullptr; })) return Fail("the pop-up menu stayed for" + Within(kMenuMs));
     } else if (step == "tab") {
       // By the arrow keys, so that the tab control itself tells its window (TCN_SELCHANGE).
       const int index = std::stoi(next());
@@ -396,8 +420,8 @@ int main(int argc, char** argv) {
       int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
       for (; current < index; ++current) PostMessageW(tabs, WM_KEYDOWN, VK_RIGHT, 0);
       for (; current > index; --current) PostMessageW(tabs, WM_KEYDOWN, VK_LEFT, 0);
-      if (!WaitFor(3000, [&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index; }))
-        return Fail("tab " + std::to_string(index) + " was not selected");
+      if (!WaitFor(kMenuMs, [&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index; }))
+        return Fail("tab " + std::to_string(index) + " was not selected within" + Within(kMenuMs));
       Sleep(300);
     } else if (step == "select") {
       const int id = std::stoi(next());

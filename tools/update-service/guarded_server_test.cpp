@@ -69,7 +69,8 @@ class GuardedServiceTest : public ::testing::Test {
     return service;
   }
   static HttpResponse Get(const UpdateService& service, const std::string& path) {
-    return NativeHttp().Get(service.BaseUrl() + path, HttpOptions{2000, 2000});
+    // Generous: a loaded machine may take seconds to answer; a blocked server never does.
+    return NativeHttp().Get(service.BaseUrl() + path, HttpOptions{15000, 15000});
   }
 };
 
@@ -135,11 +136,16 @@ TEST_F(GuardedServiceTest, ConnectionsPastTheLimitAreTurnedAwayUntilOthersEnd) {
   {
     RawClient idle1(service->port()), idle2(service->port());
     ASSERT_TRUE(idle1.connected() && idle2.connected());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both taken up by the server
-    RawClient third(service->port());
-    third.Send("GET /sf.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    const std::string answer = third.ReceiveAll();
-    EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 503", 0) == 0) << answer;
+    // A third is served only until the server has taken up both, which a loaded machine delays.
+    std::string answer;
+    for (int i = 0; i < 300; ++i) {
+      RawClient third(service->port());
+      third.Send("GET /sf.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      answer = third.ReceiveAll();
+      if (answer.empty() || answer.rfind("HTTP/1.1 503", 0) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 503", 0) == 0) << "a third was still served after 300 tries: " << answer;
   }
   bool served = false;
   for (int i = 0; i < 50 && !served; ++i) {
