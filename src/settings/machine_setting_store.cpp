@@ -18,6 +18,8 @@ constexpr const Setting* kMachineSettings[] = {&kNeedUpdateCount, &kNeedUpdateBe
 
 }  // namespace
 
+std::span<const Setting* const> MachineSettings() { return kMachineSettings; }
+
 bool BelongsToMachine(TextView path, TextView name) {
   path = WithoutBackslashes(path);
   for (const Setting* setting : kMachineSettings)

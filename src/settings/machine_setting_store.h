@@ -4,9 +4,15 @@
 // action, the first-run marker, the catalogue's version) in the user's store.
 #pragma once
 
+#include <span>
+
 #include "platform/setting_store.h"
+#include "settings/settings_keys.h"
 
 namespace vq::settings {
+
+// The values of a machine.
+std::span<const Setting* const> MachineSettings();
 
 // A value of the machine, by its key path from the store's top ("Velquist", with or without
 // the leading backslash) and its name, both without regard to case.

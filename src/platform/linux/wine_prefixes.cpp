@@ -139,7 +139,7 @@ class Discovery {
     std::set<std::string> known;
     const auto addLibrary = [&](const fs::path& path) {
       auto root = OpenRoot(path);
-      if (root && known.insert(root->real.native()).second) libraries.push_back(std::move(*root));
+      if (root && known.insert(root->real.native()).second) libraries.push_back(*root);  // a copy: root is read on
       return root;
     };
     for (const fs::path& steam : {search_.dataHome / "Steam", search_.home / ".steam" / "steam",
