@@ -105,7 +105,9 @@ int RunBackgroundDetector() {
   std::vector<MachineNews> news;
   int stable = 0, beta = 0, failed = 0;
   bool changed = false;
-  for (const MachineLocation& where : AllMachines()) {
+  std::vector<MachineLocation> machines = AllMachines();
+  if (machines.empty()) machines.push_back(ChooseMachine({}));  // Windows: this one; Linux: the default
+  for (const MachineLocation& where : machines) {
     if (!where.problem.empty()) continue;
     MachineScope scope(where.prefix);
     const StoredOutcome stored = ReadStoredOutcome(CurrentPlatform().clock->NowSeconds());

@@ -167,7 +167,7 @@ void AddMachineOptions(CLI::App* sub, std::string& machine, bool* all, const cha
 #ifndef _WIN32
   (void)onWindows;
   CLI::Option* one = sub->add_option("--machine", machine, Fill(texts::kMachineOptionHelp, what));
-  if (all) sub->add_flag("--all", *all, Fill(texts::kAllOptionHelp, what))->excludes(one);
+  if (all) sub->add_flag("--all", *all, texts::kAllOptionHelp)->excludes(one);
 #else
   (void)all;
   if (onWindows) sub->add_option("--machine", machine, Fill(texts::kWindowsMachineOptionHelp, what));

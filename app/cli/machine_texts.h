@@ -33,7 +33,7 @@ namespace texts {
 inline constexpr char kMachineOptionHelp[] =
     "Wine prefix to %1: a name that velquist machines lists, or a folder (default: $WINEPREFIX, else ~/.wine)";
 inline constexpr char kWindowsMachineOptionHelp[] = "Wine prefix to %1 (default: $WINEPREFIX, else ~/.wine)";
-inline constexpr char kAllOptionHelp[] = "%1 every machine that velquist machines lists, one after another";
+inline constexpr char kAllOptionHelp[] = "Every machine that velquist machines lists, one after another";
 
 // velquist machines
 inline constexpr char kMachinesHelp[] =

@@ -99,6 +99,14 @@ TEST_F(WinePrefixesTest, FindsEachKindAtItsPlaceAndNothingElse) {
   EXPECT_EQ(found[4].prefix, dir_ / "disk2" / "SteamLibrary" / "steamapps" / "compatdata" / "70" / "pfx");
 }
 
+// Steam's folder reached only once (no ~/.steam link) still has its libraries read.
+TEST_F(WinePrefixesTest, LibrariesOfASteamFolderReachedOnce) {
+  fs::remove(search_.home / ".steam" / "steam");
+  int libraryGames = 0;
+  for (const auto& m : FindWinePrefixes(search_)) libraryGames += m.name == "proton:70";
+  EXPECT_EQ(libraryGames, 1);
+}
+
 TEST_F(WinePrefixesTest, APrefixFoundTwiceIsListedOnceUnderItsPlace) {
   search_.winePrefix = search_.home / ".var/app/com.usebottles.bottles/data/bottles/bottles/Gaming";
   const auto found = FindWinePrefixes(search_);
