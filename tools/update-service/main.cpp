@@ -58,7 +58,11 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::Range(1, 3600));
   app.add_option("--max-connections", limits.maxConnections, "connections served at once; more are answered 503")
       ->capture_default_str()->check(CLI::Range(1, 4096));
-  app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault");
+  app.add_option("--max-header", limits.maxHeaderBytes, "longest request line and header in bytes; a longer one is answered 431")
+      ->capture_default_str()->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 20));
+  app.add_option("--max-header-lines", limits.maxHeaderLines, "most header lines of a request; more are answered 431")
+      ->capture_default_str()->check(CLI::Range(8, 10000));
+  app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault, endless, overlong");
   CLI11_PARSE(app, argc, argv);
 
   vq::service::UpdateService service(options);
