@@ -1,5 +1,5 @@
-// velquist -autorun: the log-on start. When the last check is stale or there was none, run a
-// check quietly and announce what it found as a desktop notification.
+// velquist -autorun: the log-on start. Each machine whose last check is stale or that was never
+// checked is checked quietly; what they found is announced by one desktop notification.
 #pragma once
 
 namespace vq::cli {

@@ -28,6 +28,9 @@
 #include "platform/machine.h"
 #include "results/version_visibility.h"
 #include "shell/check_engine.h"
+#include "logon_start.h"
+#include "machine_choice.h"
+#include "machine_texts.h"
 #include "update_report.h"
 
 namespace vq::cli {
@@ -137,6 +140,7 @@ int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& re
     std::cerr << "velquist: " << error << "\n";
     return usage ? kExitUsage : kExitFailure;
   }
+  const bool first = BeforeFirstCheck();
   CheckEngine engine(machine->Services(CurrentPlatform()));
   ProgressView view(quiet);
   g_interrupts = 0;
@@ -163,6 +167,7 @@ int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& re
     return kExitFailure;
   }
   report = ReportOf(outcome);
+  if (first) TellFirstLogonStart();
   if (report.notStored) {
     std::cerr << "velquist: the outcome of this check could not be saved; `velquist status`, `velquist results` "
                  "and the next start may show the previous check\n";
@@ -175,21 +180,47 @@ namespace {
 
 struct Options {
   std::string machine;
+  bool all = false;
   bool json = false;
 };
 
-int Run(const Options& options) {
-  UpdateReport report;
-  const int code = RunWholeCheck(options.machine, options.json, report);
+int CheckOne(const std::string& prefix, bool json, UpdateReport& report) {
+  const int code = RunWholeCheck(prefix, json, report);
   if (code != kExitOk && !report.serviceFailed && !report.notStored) return code;
-  std::cout << (options.json ? ReportJson(report) : ReportText(report));
+  std::cout << (json ? ReportJson(report) : ReportText(report));
   return code;
+}
+
+// One check per machine, then "8 machines: 6 checked, 1 failed, 1 not checked. In all: ...".
+int CheckAll(bool json) {
+  int stable = 0, beta = 0;
+  auto one = [&](const MachineLocation& where) {
+    UpdateReport report;
+    const int code = CheckOne(where.prefix.string(), json, report);
+    if (code == kExitOk) stable += report.stable, beta += report.beta;
+    return code;
+  };
+  auto tail = [&](const std::vector<MachinePart>& parts) {
+    int checked = 0, failed = 0, skipped = 0;
+    for (const MachinePart& part : parts) ++(!part.run ? skipped : part.code == kExitOk ? checked : failed);
+    return Fill(texts::kChecksTotal, std::to_string(parts.size()), std::to_string(checked), std::to_string(failed),
+                std::to_string(skipped), Utf16ToUtf8(BuildSummaryText(stable, beta)));
+  };
+  return RunOnAllMachines("check", json, one, tail);
+}
+
+int Run(const Options& options) {
+  if (options.all) return CheckAll(options.json);
+  const MachineLocation where = ChooseMachine(options.machine);
+  MachineScope scope(where.prefix);
+  UpdateReport report;
+  return CheckOne(where.prefix.string(), options.json, report);
 }
 
 CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int()> {
   auto options = std::make_shared<Options>();
   CLI::App* sub = app.add_subcommand("check", "Run one update check of the machine");
-  sub->add_option("--machine", options->machine, "Wine prefix to check (default: $WINEPREFIX, else ~/.wine)");
+  AddMachineOptions(sub, options->machine, &options->all, "check", true);
   sub->add_flag("--json", options->json, "Print the outcome as one JSON document (no progress)");
   return [options] { return Run(*options); };
 }}};

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "output_text.h"
 #include "platform/platform.h"
+#include "machine_choice.h"
 
 
 namespace vq::cli {
@@ -20,6 +21,7 @@ namespace {
 
 struct Options {
   std::string machine;
+  bool all = false;
   bool json = false;
   bool explain = false;
 };
@@ -68,16 +70,16 @@ void PrintJson(const std::vector<LocalProgram>& programs) {
   std::cout << (programs.empty() ? "]\n" : "\n]\n");
 }
 
-int Run(const Options& options) {
+int RunOne(const Options& options, const std::string& prefix) {
   std::string error;
   bool usage = false;
-  std::unique_ptr<Machine> machine = OpenMachine(options.machine, error, usage);
+  std::unique_ptr<Machine> machine = OpenMachine(prefix, error, usage);
   if (!machine) {
     std::cerr << "velquist: " << error << "\n";
     if (options.json) std::cout << "[]\n";
     return usage ? kExitUsage : kExitFailure;
   }
-  InstallPlatform(machine->Services(CurrentPlatform()));  // this process scans this machine
+  ScopedPlatform scanned(machine->Services(CurrentPlatform()));  // the scan reads this machine
   InventoryScan scan;
   std::vector<LocalProgram> programs;
   ScanInstalledPrograms(scan, programs);
@@ -96,10 +98,19 @@ int Run(const Options& options) {
   return kExitOk;
 }
 
+int Run(const Options& options) {
+  if (options.all)
+    return RunOnAllMachines("scan", options.json,
+                            [&](const MachineLocation& where) { return RunOne(options, where.prefix.string()); });
+  const MachineLocation where = ChooseMachine(options.machine);
+  MachineScope scope(where.prefix);
+  return RunOne(options, where.prefix.string());
+}
+
 CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int()> {
   auto options = std::make_shared<Options>();
   CLI::App* sub = app.add_subcommand("inventory", "Scan the installed programs and list them");
-  sub->add_option("--machine", options->machine, "Wine prefix to scan (default: $WINEPREFIX, else ~/.wine)");
+  AddMachineOptions(sub, options->machine, &options->all, "scan", true);
   sub->add_flag("--json", options->json, "Print the programs as one JSON document");
   sub->add_flag("--explain", options->explain, "Tell on standard error how each shortcut folder was searched");
   return [options] { return Run(*options); };

@@ -18,6 +18,7 @@
 #include "shell/check_outcome.h"
 #include "output_text.h"
 #include "shell/check_engine.h"
+#include "machine_choice.h"
 #include "update_report.h"
 
 namespace vq::cli {
@@ -43,14 +44,29 @@ UpdateReport StoredReport() {
   return report;
 }
 
-int RunResults(bool json) {
+int PrintResults(bool json) {
   LoadStoredResults();
   const UpdateReport report = StoredReport();
   std::cout << (json ? ReportJson(report) : ReportText(report));
   return kExitOk;
 }
 
+struct ResultsOptions {
+  std::string machine;
+  bool all = false;
+  bool json = false;
+};
+
+int RunResults(const ResultsOptions& o) {
+  if (o.all) return RunOnAllMachines("read", o.json, [&](const MachineLocation&) { return PrintResults(o.json); });
+  const MachineLocation where = ChooseMachine(o.machine);
+  if (!KnownMachine(where)) return kExitUsage;
+  MachineScope scope(where.prefix);
+  return PrintResults(o.json);
+}
+
 struct VisibilityOptions {
+  std::string machine;
   std::string name;
   bool all = false;
   bool beta = false;
@@ -60,6 +76,9 @@ struct VisibilityOptions {
 // The results window's OK, with the rows of `name` set to `visibility`. Under the data folder's
 // lock, so a check or another hide in another process neither undoes it nor is undone by it.
 int RunVisibility(const VisibilityOptions& o, int visibility) {
+  const MachineLocation where = ChooseMachine(o.machine);
+  if (!KnownMachine(where)) return kExitUsage;
+  MachineScope scope(where.prefix);
   UseServiceAddress();  // the changed choices go to the service
   std::string error;
   auto lock = LockDataFolder([] { std::cerr << "velquist: waiting for the running check or hide to end\n"; }, {}, error);
@@ -109,13 +128,15 @@ int RunVisibility(const VisibilityOptions& o, int visibility) {
 }
 
 CommandRegistration results{Command{[](CLI::App& app) -> std::function<int()> {
-  auto json = std::make_shared<bool>(false);
+  auto o = std::make_shared<ResultsOptions>();
   CLI::App* sub = app.add_subcommand("results", "List the offered updates of the last check with their visibility");
-  sub->add_flag("--json", *json, "Print them as one JSON document");
-  return [json] { return RunResults(*json); };
+  sub->add_flag("--json", o->json, "Print them as one JSON document");
+  AddMachineOptions(sub, o->machine, &o->all, "read", false);
+  return [o] { return RunResults(*o); };
 }}};
 
 void AddTrackFlags(CLI::App* sub, VisibilityOptions& o) {
+  AddMachineOptions(sub, o.machine, nullptr, "change", false);
   auto* beta = sub->add_flag("--beta", o.beta, "Only the beta update");
   auto* stable = sub->add_flag("--stable", o.stable, "Only the stable update");
   beta->excludes(stable);

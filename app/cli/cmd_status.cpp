@@ -9,6 +9,8 @@
 #include "command.h"
 #include "platform/platform.h"
 #include "outside/string_catalog.h"
+#include "logon_start.h"
+#include "machine_choice.h"
 #include "output_text.h"
 #include "shell/check_engine.h"
 #include "shell/check_outcome.h"
@@ -31,13 +33,11 @@ std::string UtcTime(std::int64_t seconds) {
   return buffer;
 }
 
-// The first check makes the log-on task; a scheduler that refuses it leaves this "off".
-void PrintLogonStart() {
-  TaskHolder holder;
-  std::cout << "Log-on start: " << (IsAutostartOn(holder) ? "on" : "off") << "\n";
-}
+// The first check makes the log-on task; a scheduler that refuses it leaves this "off", and so
+// does an entry whose program is gone (it is named).
+void PrintLogonStart() { std::cout << LogonStartText() << "\n"; }
 
-int Run() {
+int PrintStatus() {
   const auto now = CurrentPlatform().clock->NowSeconds();
   const StoredOutcome o = ReadStoredOutcome(now);
   if (o.IsFirst) {
@@ -58,9 +58,24 @@ int Run() {
   return kExitOk;
 }
 
+struct Options {
+  std::string machine;
+  bool all = false;
+};
+
+int Run(const Options& o) {
+  if (o.all) return RunOnAllMachines("read", false, [](const MachineLocation&) { return PrintStatus(); });
+  const MachineLocation where = ChooseMachine(o.machine);
+  if (!KnownMachine(where)) return kExitUsage;
+  MachineScope scope(where.prefix);
+  return PrintStatus();
+}
+
 CommandRegistration registration{Command{[](CLI::App& app) -> std::function<int()> {
-  app.add_subcommand("status", "Show the outcome of the last check and whether it is still fresh");
-  return [] { return Run(); };
+  auto o = std::make_shared<Options>();
+  CLI::App* sub = app.add_subcommand("status", "Show the outcome of the last check and whether it is still fresh");
+  AddMachineOptions(sub, o->machine, &o->all, "read", false);
+  return [o] { return Run(*o); };
 }}};
 
 }  // namespace

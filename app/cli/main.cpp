@@ -7,6 +7,7 @@
 
 #include "background_detector.h"
 #include "command.h"
+#include "machine_choice.h"
 #include "base/utf.h"
 #include "platform/adapters.h"
 #include "platform/browser.h"
@@ -49,6 +50,7 @@ namespace {
 
 int Run(int argc, char** argv) {
   if (HasAutorunArgument(argc, argv)) {
+    UseDefaultMachine();
     UseServiceAddress();
     return RunBackgroundDetector();
   }
@@ -83,7 +85,10 @@ int Run(int argc, char** argv) {
   // The stored address is read only by the commands that talk to the service (UseServiceAddress),
   // so the others never open the store.
   for (auto& [sub, run] : runners)
-    if (sub->parsed()) return run();
+    if (sub->parsed()) {
+      UseDefaultMachine();  // the data of the machine a command names none for
+      return run();
+    }
 
   std::cout << app.help();
   return kExitOk;

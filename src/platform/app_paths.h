@@ -14,6 +14,10 @@ class AppPaths {
   // The user's data folder: Windows: roaming application data + "\Tessevant\Velquist";
   // Linux: $XDG_CONFIG_HOME/Tessevant/Velquist (default ~/.config/...). Empty when unknown.
   virtual std::filesystem::path DataFolder() = 0;
+  // What the user's machines share: the catalogue and the lock of the data. The data folder
+  // itself, unless a machine of its own is chosen (shell/machine_data.h), which keeps the
+  // user's data folder here.
+  virtual std::filesystem::path SharedDataFolder() { return DataFolder(); }
   // The folder that holds "data\rule.ini". Windows: the executable's folder. Linux: the data
   // folder, because the program's own folder is not writable there.
   virtual std::filesystem::path RuleFolder() = 0;

@@ -18,15 +18,26 @@ struct LogonTaskSpec {
   TaskTrigger trigger;       // at log-on
 };
 
+// Where a log-on start is kept and what it runs, as far as the build can read it back.
+struct LogonTaskEntry {
+  bool present = false;           // there, usable or not
+  bool disabled = false;          // there, but turned off
+  std::filesystem::path file;     // Linux: the desktop entry; empty where the start is no file
+  std::filesystem::path program;  // the program it runs; empty when it cannot be read back
+  bool programMissing = false;    // that program is not there (or cannot be run)
+};
+
 class LogonTask {
  public:
   virtual ~LogonTask() = default;
-  // Registered and usable (a disabled task does not count).
+  // Registered and usable (a disabled task, or one whose program is gone, does not count).
   virtual bool TaskExists() = 0;
   // True when a task was deleted.
   virtual bool DeleteTask() = 0;
   // Creates the task, replacing one of the same name.
   virtual bool CreateTask(const LogonTaskSpec& recipe) = 0;
+  // The task as it is kept. Windows reads no task back: only `present` is told, by TaskExists.
+  virtual LogonTaskEntry Entry() { return {TaskExists()}; }
 };
 
 class Registry;
@@ -39,7 +50,8 @@ class LogonTasks {
   // goes on without one, as after a failed initialisation).
   virtual std::unique_ptr<LogonTask> Open(TextView name) = 0;
   // The program a log-on start runs: Windows: "Vel Quist.exe" in the running program's folder;
-  // Linux: the running velquist executable itself.
+  // Linux: the velquist that the command name finds on PATH (the installed one), else the
+  // running executable itself.
   virtual std::filesystem::path ProgramPath() = 0;
   // The registry that may hold the old machine-wide Run entry; null where there is none.
   virtual Registry* RunEntryRegistry() = 0;

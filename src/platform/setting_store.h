@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "base/text.h"
@@ -54,5 +56,9 @@ class SettingStore {
 
 // The backend of this build (platform/win32 or platform/linux).
 SettingStore& NativeSettingStore();
+
+// A store of its own in one file (Linux: the format of the user's store, platform/linux/
+// setting_store_file.h). Null on Windows, whose only store is the registry's.
+std::unique_ptr<SettingStore> OpenSettingStoreFile(const std::filesystem::path& file);
 
 }  // namespace vq

@@ -120,7 +120,7 @@ Text FetchCatalogueUrl(const Text& address, const Text& mode) {
 }
 
 Text CatalogueFolder() {
-  const Text data = GetDataFolder();
+  const Text data = GetSharedDataFolder();  // one catalogue for every machine
   if (data.empty()) return {};
   try {
     return (fs::path(data) / "WebUpdate").u16string();

@@ -39,6 +39,11 @@ fs::path DataFolderPath() {
   return paths ? paths->DataFolder() : fs::path();
 }
 
+fs::path SharedDataFolderPath() {
+  AppPaths* paths = CurrentPlatform().paths;
+  return paths ? paths->SharedDataFolder() : fs::path();
+}
+
 // Writes one "presion" element per item below a "Velquist" root. The file is replaced only
 // once the new one is complete, so a failed save keeps what the user had.
 template <typename T, typename Fill>
@@ -137,6 +142,14 @@ Text GetDataFolder() {
   }
 }
 
+Text GetSharedDataFolder() {
+  try {
+    return SharedDataFolderPath().u16string();
+  } catch (...) {
+    return {};
+  }
+}
+
 bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>& entries) {
   return SaveList(kHideFile, entries, FillHidden);
 }
@@ -183,7 +196,8 @@ void LoadUpdateResults() {
 
 std::unique_ptr<FileLock> LockDataFolder(const std::function<void()>& onWaiting, const std::function<bool()>& stop,
                                          std::string& error) {
-  const auto folder = DataFolderPath();
+  // One lock for all the user's data: the machines share the store and the catalogue.
+  const auto folder = SharedDataFolderPath();
   if (folder.empty()) {
     error = "the data folder is unknown";
     return nullptr;

@@ -16,6 +16,9 @@ namespace vq {
 
 // The program's data folder as text; empty when the platform cannot tell.
 Text GetDataFolder();
+// The folder of what every machine of the user shares (the catalogue, the data's lock): the
+// data folder itself unless a machine of its own is chosen.
+Text GetSharedDataFolder();
 
 // Each writer replaces its file with the entries, in order; an empty list removes the file.
 // True when the file on disk now matches the list. A failed write keeps the previous file.

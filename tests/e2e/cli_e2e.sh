@@ -8,7 +8,8 @@ work=$(mktemp -d "$build/tests/e2e/cli-e2e.XXXXXX")
 service_pid=
 # The service is waited for, so the port is free again when the script ends.
 trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config
+export XDG_CONFIG_HOME=$work/config HOME=$work/home
+unset XDG_DATA_HOME
 fail() { echo "FAIL: $*" >&2; cat "$work/service.log" >&2; exit 1; }
 
 "$build/tools/update-service/velquist-service" --port "$port" --data "$source/tools/update-service/data" \
@@ -25,14 +26,18 @@ port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log
 [ -n "$port" ] || fail "the reference service named no address within 60 s"
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
-data=$XDG_CONFIG_HOME/Tessevant/Velquist
+# The prefix is the machine of the commands that name none; its data has a folder of its own.
+export WINEPREFIX=$work/prefix
+shared=$XDG_CONFIG_HOME/Tessevant/Velquist
 # The demo tool writes only inside the prefix: its user's hidden versions are in that user's
-# profile there, and come into the data folder of this run as a user would bring them.
+# profile there, and come into the data of this run as a user would bring them.
 [ -z "$(find "$XDG_CONFIG_HOME" -mindepth 1 2>/dev/null)" ] || fail "the demo tool wrote outside its prefix"
-mkdir -p "$data"
-cp "$work/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$data/"
+mkdir -p "$shared"
+cp "$work/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$shared/"
 
 out=$("${v[@]}" check --machine "$work/prefix" --json)
+data=$(echo "$shared"/machines/prefix-*)
+[ -f "$data/XMLTESTAll.xml" ] || fail "the machine's results are not in its folder: $(find "$shared")"
 grep -q '"stable":7' <<<"$out" || fail "first check: $out"
 grep -q '"name":"PuTTY","offered":"0.81","track":"stable","visibility":"all versions hidden"' <<<"$out" ||
   fail "PuTTY is not hidden: $out"
@@ -130,12 +135,12 @@ code=0; wait $pid || code=$?
 curl -s -d '' "http://127.0.0.1:$port/fault?endpoint=sf.php&mode=none" >/dev/null
 
 # A rule file that cannot be saved is named in the outcome; the check goes on with the rules it has.
-rm -f "$data/data/rule.ini"; mkdir "$data/data/rule.ini"
+rm -f "$shared/data/rule.ini"; mkdir "$shared/data/rule.ini"
 out=$("${v[@]}" check --machine "$work/prefix" --json 2>"$work/err") || fail "unsaved rule file: the check failed: $out"
 grep -q '"serviceFailed":false' <<<"$out" || fail "unsaved rule file: $out"
 grep -q 'a file could not be written (rule file)' <<<"$out" || fail "unsaved rule file not named: $out"
 grep -q 'Cannot save the rule file' "$work/err" || fail "unsaved rule file: no notice: $(cat "$work/err")"
-rmdir "$data/data/rule.ini"
+rmdir "$shared/data/rule.ini"
 
 # A check and a hide, and two hides, at once: the data folder's lock keeps every choice.
 "${v[@]}" check --machine "$work/prefix" >/dev/null & pid=$!
@@ -166,7 +171,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody "$ro"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-chmod a-w "$ro/Tessevant/Velquist"
+chmod a-w "$ro/Tessevant/Velquist" "$ro/Tessevant/Velquist/machines/$(basename "$data")"
 if XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" hide GIMP --beta 2>"$work/err" >/dev/null; then
   fail "a hide on a read-only data folder succeeded"
 fi
@@ -195,6 +200,7 @@ grep -q 'the check did not run: the data folder cannot be locked (.*Velquist.loc
 [ ! -s "$work/out" ] || fail "unusable lock: a report was printed: $(cat "$work/out")"
 [ "$(XDG_CONFIG_HOME=$ro "${v[@]}" status)" = "$before" ] || fail "unusable lock: status changed"
 chmod 0600 "$ro/Tessevant/Velquist/Velquist.lock"
+chmod u+w "$ro/Tessevant/Velquist" "$ro/Tessevant/Velquist/machines/$(basename "$data")"
 XDG_CONFIG_HOME=$ro "${v[@]}" results --json | grep -q '"name":"GIMP","offered":"3.0.0","track":"beta","visibility":"shown"' ||
   fail "the failed hide changed something"
 

@@ -81,7 +81,8 @@ port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log
 service=http://127.0.0.1:$port/
 
 winv() { env WINEPREFIX="$prefix" HOME="$home" WINEDEBUG=-all wine "$bin/velquist.exe" --service "$service" "$@"; }
-linv() { env HOME="$home" "$linux/app/cli/velquist" --service "$service" "$@"; }
+# The prefix is the Linux build's default machine too, so the fixture's hidden versions are its.
+linv() { env HOME="$home" WINEPREFIX="$prefix" "$linux/app/cli/velquist" --service "$service" "$@"; }
 # Results addresses carry each user's identifier; line ends are the platform's.
 same_output() { sed -E 's#results(\\?)/[0-9a-f]+(\\?)/#results/ID/#g; s/\r$//'; }
 
@@ -97,9 +98,13 @@ grep -q '"stable":3' "$work/linux.json" || fail "unexpected Linux outcome: $(cat
 grep -q '"name":"PuTTY","offered":"0.81","track":"stable","visibility":"all versions hidden"' "$work/windows.json" ||
   fail "PuTTY is not hidden: $(cat "$work/windows.json")"
 diff <(same_output <"$work/linux.json") <(same_output <"$work/windows.json") >&2 || fail "the two builds' outcomes differ"
+# The Linux build keeps each prefix's files in a folder of its own, the catalogue in the shared one.
+machine_data=$(echo "$linux_data"/machines/*)
 for f in LocalSoftwareInfo.xml XMLTEST.xml XMLTESTAll.xml WebUpdate/WebUpdate.xml; do
   [ -f "$win_data/$f" ] || fail "velquist.exe wrote no $f"
-  cmp "$linux_data/$f" "$win_data/$f" || { diff "$linux_data/$f" "$win_data/$f" >&2; fail "$f differs"; }
+  l=$machine_data/$f
+  [ "$f" = WebUpdate/WebUpdate.xml ] && l=$linux_data/$f
+  cmp "$l" "$win_data/$f" || { diff "$l" "$win_data/$f" >&2; fail "$f differs"; }
 done
 cmp "$linux_data/data/rule.ini" "$bin/data/rule.ini" || fail "the rule files differ"
 grep -q 'Programs\\Foo Editor.lnk<' "$win_data/LocalSoftwareInfo.xml" || fail "the Start Menu shortcut was not found"

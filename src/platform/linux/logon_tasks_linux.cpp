@@ -11,7 +11,13 @@ class LinuxLogonTasks final : public LogonTasks {
     if (folder.empty()) return nullptr;
     return std::make_unique<XdgAutostartTask>(folder, Text(name));
   }
-  std::filesystem::path ProgramPath() override { return NativeAppPaths().ExecutablePath(); }
+  // The log-on start outlives the run that made it: it names the velquist a person's command
+  // finds (the installed one), not a build tree that happened to run first.
+  std::filesystem::path ProgramPath() override {
+    const std::filesystem::path running = NativeAppPaths().ExecutablePath();
+    const std::filesystem::path installed = FindProgramOnPath(running.filename().string());
+    return installed.empty() ? running : installed;
+  }
   // The old Run entry has no counterpart on Linux desktops.
   Registry* RunEntryRegistry() override { return nullptr; }
 };

@@ -1,4 +1,5 @@
 #include "platform/linux/wine_machine.h"
+#include "platform/linux/wine_prefixes.h"
 #include "platform/machine.h"
 
 namespace vq {
@@ -21,5 +22,9 @@ std::unique_ptr<Machine> OpenMachine(const std::string& prefix, std::string& err
   if (!wine) return nullptr;
   return std::make_unique<WinePrefixMachine>(std::move(wine));
 }
+
+std::filesystem::path DefaultMachinePrefix() { return DefaultWinePrefix(); }
+
+std::vector<MachineLocation> FindMachines() { return FindWinePrefixes(PrefixSearch::FromEnvironment()); }
 
 }  // namespace vq

@@ -235,6 +235,8 @@ std::unique_ptr<SettingStore> OpenFileSettingStore(fs::path file) {
   return std::make_unique<FileSettingStore>(std::move(file));
 }
 
+std::unique_ptr<SettingStore> OpenSettingStoreFile(const fs::path& file) { return OpenFileSettingStore(file); }
+
 SettingStore& NativeSettingStore() {
   // Beside the program's data folder: $XDG_CONFIG_HOME/Tessevant/SettingStore.reg.
   static const auto store = [] {

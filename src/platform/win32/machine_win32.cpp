@@ -20,4 +20,8 @@ std::unique_ptr<Machine> OpenMachine(const std::string& prefix, std::string& err
   return std::make_unique<ThisMachine>();
 }
 
+std::filesystem::path DefaultMachinePrefix() { return {}; }
+
+std::vector<MachineLocation> FindMachines() { return {}; }
+
 }  // namespace vq

@@ -108,4 +108,6 @@ SettingStore& NativeSettingStore() {
   return *store;
 }
 
+std::unique_ptr<SettingStore> OpenSettingStoreFile(const std::filesystem::path&) { return nullptr; }
+
 }  // namespace vq
