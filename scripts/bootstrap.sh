@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  libcli11-dev unicode-data
+  libcli11-dev unicode-data python3
   libpugixml-dev gsoap libgsoap-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   libnotify-bin dpkg-dev liblnk-utils

@@ -10,7 +10,7 @@
 
 #include "base/text.h"
 #include "inventory/executable_cache.h"
-#include "inventory/local_program.h"
+#include "inventory/scan_records.h"
 #include "inventory/shortcut_matcher.h"
 
 namespace vq {

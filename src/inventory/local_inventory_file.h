@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "inventory/local_program.h"
+#include "inventory/scan_records.h"
 
 namespace vq {
 

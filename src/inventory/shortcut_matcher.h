@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "inventory/local_program.h"
+#include "inventory/scan_records.h"
 
 namespace vq {
 

@@ -328,6 +328,12 @@ std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<Catal
   return kept.index;
 }
 
+void DropCatalogueListIndex() {
+  KeptIndex& kept = Kept();
+  MutexLock lock(kept.mutex);
+  kept.index.reset();
+}
+
 void IndexCatalogueList() {
   CatalogueList().Read([](const std::vector<CatalogueEntry>& catalogue, std::uint64_t generation) {
     CatalogueListIndex(catalogue, generation);

@@ -92,12 +92,14 @@ class CatalogueIndex {
   std::size_t longestStripped_ = 0;
 };
 
-// The index of CatalogueList, kept until the list changes. The catalogue's reader builds it
-// right after it filled the list, so a check's matching only looks up; a list filled some
-// other way is indexed by its first match. Call with the list's lock held (SharedList::Read).
+// The index of CatalogueList, kept until the list changes. The check builds it right after the
+// catalogue is refreshed, so its matching only looks up; a list filled some other way is indexed
+// by its first match. Call with the list's lock held (SharedList::Read).
 std::shared_ptr<const CatalogueIndex> CatalogueListIndex(const std::vector<CatalogueEntry>& catalogue,
                                                          std::uint64_t generation);
 // Indexes CatalogueList as it is now, and lets go of the index of what it held before.
 void IndexCatalogueList();
+// Lets go of the kept index, so it is not held while the next catalogue is read.
+void DropCatalogueListIndex();
 
 }  // namespace vq

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "inventory/local_program.h"
+#include "pipeline/local_program.h"
 #include "matching/rename_table.h"
 #include "matching/rule_file.h"
 

@@ -8,7 +8,6 @@
 #include "base/files.h"
 #include "base/url.h"
 #include "base/utf.h"
-#include "matching/catalogue_index.h"
 #include "outside/setting_store.h"
 #include "pipeline/check_problems.h"
 #include "pipeline/update_records.h"
@@ -147,18 +146,14 @@ void WriteCatalogueVersion(std::uint32_t version) {
 
 namespace {
 
-// Empties CatalogueList and lets go of its index. The list's room goes too: cleared, it would
-// keep the previous catalogue's size in memory while the next one is read beside it.
-void DropCatalogue() {
-  CatalogueList().Take();
-  IndexCatalogueList();
-}
+// Empties CatalogueList. The list's room goes too: cleared, it would keep the previous
+// catalogue's size in memory while the next one is read beside it.
+void DropCatalogue() { CatalogueList().Take(); }
 
-// Replaces CatalogueList with `entries` and indexes them; the old index goes first.
+// Replaces CatalogueList with `entries`.
 void UseCatalogue(std::vector<CatalogueEntry> entries) {
   DropCatalogue();
   CatalogueList().Assign(std::move(entries));
-  IndexCatalogueList();
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include "inventory/inventory_scan.h"
 #include "inventory/local_inventory_file.h"
 #include "inventory/os_identification.h"
+#include "matching/catalogue_index.h"
 #include "matching/match_candidates.h"
-#include "pipeline/check_problems.h"
 #include "matching/rule_file.h"
+#include "pipeline/check_problems.h"
 #include "service/catalogue.h"
 #include "service/customisation.h"
 #include "service/result_files.h"
+#include "service/rule_download.h"
 #include "service/service_query.h"
 #include "settings/settings_keys.h"
 #include "shell/first_run.h"
@@ -43,7 +45,9 @@ void SystemCheckStages::BuildMatchingInput() { BuildCandidates(programs_, matchi
 void SystemCheckStages::LoadHiddenVersions() { vq::LoadHiddenVersions(); }
 
 void SystemCheckStages::RefreshCatalogue() {
+  DropCatalogueListIndex();  // the old index goes before the new catalogue is read
   vq::RefreshCatalogue();
+  IndexCatalogueList();  // built once here, so matching only looks up
   if (CatalogueList().Empty()) RecordCheckProblem({CheckProblemKind::AnswerUnreadable, "catalogue", 0, "no catalogue"});
 }
 

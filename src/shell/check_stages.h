@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "inventory/local_program.h"
+#include "pipeline/local_program.h"
 #include "matching/match_candidate.h"
 #include "pipeline/check_run.h"
 #include "shell/task_holder.h"

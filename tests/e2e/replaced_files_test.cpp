@@ -24,6 +24,7 @@
 #include "platform/linux/setting_store_file.h"
 #include "service/catalogue.h"
 #include "service/result_files.h"
+#include "service/rule_download.h"
 #include "support/temp_dir.h"
 
 namespace vq {

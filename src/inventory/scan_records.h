@@ -1,10 +1,11 @@
-// The records of the inventory scan: the uninstall entries as read, the shortcuts found, and
-// the installed programs handed to the rest of the system.
+// The records of the inventory scan: the uninstall entries as read and the shortcuts found. The
+// installed programs it hands to the rest of the system are LocalProgram records.
 #pragma once
 
 #include <vector>
 
 #include "base/text.h"
+#include "pipeline/local_program.h"
 
 namespace vq {
 
@@ -33,29 +34,6 @@ struct ShortcutRecord {
   Text companyName;
   int bitness = 0;
   int folder = 0;  // shell folder number of the root it was found in
-};
-
-// One installed program as the scan found it.
-struct LocalProgram {
-  Text RegPath;
-  Text RegKeyName;
-  Text DisplayName;
-  Text DisplayVersion;
-  Text Publisher;
-  Text DisplayIcon;
-  Text UninstallString;
-  Text FileVersion;
-  Text ShortcutPath;
-  Text ReserveExePath;
-  Text ExeFullPath;
-  Text ExeFileVersion;
-  Text ExeFileVersionByDigits;
-  Text ProductVersion;
-  Text ProductName;
-  Text CompanyName;
-  int Bitness = -1;
-  int NativeView = 0;
-  int ShortcutFolder = 0;  // 0 when no shortcut matched
 };
 
 }  // namespace vq
