@@ -11,7 +11,7 @@ test: bootstrap
 	$(MAKE) test-windows
 
 bootstrap:
-	bash scripts/bootstrap.sh
+	@bash scripts/bootstrap.sh
 
 build/%/CMakeCache.txt:
 	cmake --preset $*
@@ -45,16 +45,23 @@ test-tsan: linux-tsan
 test-windows: windows
 	ctest --preset windows $(CTEST_FLAGS)
 
-run: bootstrap linux
-	bash scripts/demo.sh
+# The build's log goes to a file, the demo to the terminal. KEEP=1 keeps the update service
+# running after the demo, until Enter, so the results page it names can be opened.
+run: bootstrap
+	@mkdir -p build
+	@echo "Building the Linux build (the log: build/make-run.log) ..."
+	@$(MAKE) --no-print-directory linux >build/make-run.log 2>&1 || \
+	  { tail -n 25 build/make-run.log; echo "The build failed; its whole log is build/make-run.log."; exit 1; }
+	@bash scripts/demo.sh $(if $(KEEP),--keep)
 
-# The Windows setup program and the Debian package, into build/packages/.
+# The Windows setup program and the Debian packages, into build/packages/.
 package: bootstrap build/linux/CMakeCache.txt build/windows/CMakeCache.txt
 	cmake --build --preset linux --target package_deb -j $(JOBS)
 	cmake --build --preset windows --target package_installer -j $(JOBS)
 	mkdir -p build/packages
-	rm -f build/packages/velquist_*.deb build/packages/velquist-*-setup.exe
-	cp build/linux/packages/velquist_*.deb build/windows/packages/velquist-*-setup.exe build/packages/
+	rm -f build/packages/velquist_*.deb build/packages/velquist-service_*.deb build/packages/velquist-*-setup.exe
+	cp build/linux/packages/velquist_*.deb build/linux/packages/velquist-service_*.deb \
+	   build/windows/packages/velquist-*-setup.exe build/packages/
 	@ls -l build/packages
 
 clean:

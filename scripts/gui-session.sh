@@ -70,7 +70,7 @@ gui_stop_service() {
 gui_graft_demo() {
   local demo=$GUI_WORK/demo
   rm -rf "$demo"
-  XDG_CONFIG_HOME=$demo/config "$LINUX_BUILD/tools/demo-machine/velquist-demo-machine" "$demo/prefix" >/dev/null
+  "$LINUX_BUILD/tools/demo-machine/velquist-demo-machine" "$demo/prefix" >/dev/null
   python3 - "$demo/prefix/system.reg" "$demo/uninstall.reg" <<'EOF'
 import re, sys
 out = ["REGEDIT4", ""]
@@ -92,7 +92,7 @@ EOF
   local data
   data=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tessevant/Velquist
   mkdir -p "$data"
-  cp "$demo/config/Tessevant/Velquist/XMLTEST.xml" "$data/"
+  cp "$demo/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$data/"
 }
 
 gui_remove_demo() {

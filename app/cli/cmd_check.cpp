@@ -24,6 +24,7 @@
 #include "check_command.h"
 #include "command.h"
 #include "outside/string_catalog.h"
+#include "output_text.h"
 #include "platform/machine.h"
 #include "results/version_visibility.h"
 #include "shell/check_engine.h"
@@ -109,7 +110,12 @@ UpdateReport ReportOf(const CheckEngineOutcome& outcome) {
   UpdateReport report;
   const CheckOutcome& o = outcome.stored;
   report.serviceFailed = outcome.ServiceFailed();
-  report.summary = report.serviceFailed ? GetText(outcome.ProblemTextId()) : BuildSummaryText(o.Stable, o.Beta);
+  report.notStored = !outcome.OutcomeStored();
+  // The findings are this check's, but `status` and the next start show the previous check's:
+  // that is said in place of the summary.
+  report.summary = report.notStored       ? GetText(u"4001178")
+                   : report.serviceFailed ? GetText(outcome.ProblemTextId())
+                                          : BuildSummaryText(o.Stable, o.Beta);
   for (const auto& p : outcome.problems) report.problems.push_back(DescribeCheckProblem(p));
   report.total = ParseLeadingInt(o.TotalCount);
   report.stable = o.Stable;
@@ -151,7 +157,17 @@ int RunWholeCheck(const std::string& machinePrefix, bool quiet, UpdateReport& re
     std::cerr << "velquist: the check was stopped; the previous outcome is kept\n";
     return kExitInterrupted;
   }
+  if (!outcome.Ran()) {
+    std::cerr << "velquist: the check did not run: the data folder cannot be locked ("
+              << TerminalText(outcome.lockFailure) << ")\n";
+    return kExitFailure;
+  }
   report = ReportOf(outcome);
+  if (report.notStored) {
+    std::cerr << "velquist: the outcome of this check could not be saved; `velquist status`, `velquist results` "
+                 "and the next start may show the previous check\n";
+    return kExitFailure;
+  }
   return report.serviceFailed ? kExitFailure : kExitOk;
 }
 
@@ -165,7 +181,7 @@ struct Options {
 int Run(const Options& options) {
   UpdateReport report;
   const int code = RunWholeCheck(options.machine, options.json, report);
-  if (code != kExitOk && !report.serviceFailed) return code;
+  if (code != kExitOk && !report.serviceFailed && !report.notStored) return code;
   std::cout << (options.json ? ReportJson(report) : ReportText(report));
   return code;
 }

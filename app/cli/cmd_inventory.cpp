@@ -85,6 +85,7 @@ int Run(const Options& options) {
   for (const ShortcutSearchReport& search : scan.searches)
     if (options.explain || ShortcutSearchWasCut(search))
       std::cerr << "velquist: " << Utf16ToUtf8(DescribeShortcutSearch(search)) << "\n";
+  if (scan.uninstallCut) std::cerr << "velquist: " << Utf16ToUtf8(DescribeUninstallCut(scan)) << "\n";
   // The snapshot a check writes right after its scan.
   if (!SaveLocalInventory(programs) && !programs.empty())
     std::cerr << "velquist: LocalSoftwareInfo.xml could not be written in the data folder\n";

@@ -52,6 +52,7 @@ std::string ReportJson(const UpdateReport& report) {
   doc.Set(u"resultsUrl", JsonValue(report.resultsUrl));
   doc.Set(u"updates", JsonValue(std::move(updates)));
   doc.Set(u"serviceFailed", JsonValue(report.serviceFailed));
+  doc.Set(u"outcomeStored", JsonValue(!report.notStored));
   JsonArray problems;
   for (const auto& p : report.problems) problems.Add(JsonValue(Utf8ToUtf16(p)));
   doc.Set(u"problems", JsonValue(std::move(problems)));

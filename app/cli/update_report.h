@@ -14,6 +14,7 @@ struct UpdateReport {
   Text resultsUrl;
   std::vector<UpdateResult> updates;  // State says how each is shown
   bool serviceFailed = false;         // `summary` then says what failed instead of a count
+  bool notStored = false;             // the outcome could not be saved (the problems say what)
   std::vector<std::string> problems;  // what failed during the check, in English
 };
 

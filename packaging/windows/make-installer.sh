@@ -3,6 +3,7 @@
 #
 #   make-installer.sh BUILD_DIR OUTPUT VERSION MAIN_EXE
 #
+# VELQUIST_HOMEPAGE and VELQUIST_HELP_URL give the links of the uninstall entry.
 # The build's install rules fill a staging folder (executables stripped); the setup program
 # copies exactly those files, and its uninstaller deletes exactly those files again, so nothing
 # else in the folder the user picked is ever removed.
@@ -17,10 +18,13 @@ work=$(mktemp -d "$build/installer.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
-[ -f "$stage/$main" ] || { echo "make-installer: the build installs no $main" >&2; exit 1; }
+for f in "$main" LICENSE.txt; do
+  [ -f "$stage/$f" ] || { echo "make-installer: the build installs no $f" >&2; exit 1; }
+done
 
 # NSIS text: "$" is written "$$"; Windows paths take backslashes.
-nsis_text() { local t=${1//\$/\$\$}; printf '%s' "${t//\//\\}"; }
+nsis_escape() { printf '%s' "${1//\$/\$\$}"; }
+nsis_text() { local t; t=$(nsis_escape "$1"); printf '%s' "${t//\//\\}"; }
 
 mapfile -t files < <(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 mapfile -t dirs < <(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r)
@@ -46,7 +50,10 @@ mkdir -p "$(dirname "$output")"
 find "$(dirname "$output")" -maxdepth 1 -name 'velquist-*-setup.exe' ! -name "$(basename "$output")" -delete
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DVERSION=$version" "-DVERSION4=$version.0" "-DMAIN_EXE=$main" \
-  "-DFILES=$work/files.nsh" "-DUNFILES=$work/unfiles.nsh" "-DOUTFILE=$output.part" \
+  "-DFILES=$work/files.nsh" "-DUNFILES=$work/unfiles.nsh" "-DLICENSE=$stage/LICENSE.txt" \
+  "-DHOMEPAGE=$(nsis_escape "${VELQUIST_HOMEPAGE:-https://tessevant.example/velquist/}")" \
+  "-DHELP_URL=$(nsis_escape "${VELQUIST_HELP_URL:-https://tessevant.example/velquist/help/}")" \
+  "-DOUTFILE=$output.part" \
   "$here/velquist.nsi"
 mv -f "$output.part" "$output"
 echo "make-installer: $output"

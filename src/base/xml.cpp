@@ -204,6 +204,21 @@ std::string Document::Serialize() const {
   return std::move(writer.bytes);
 }
 
-bool Document::Save(const std::filesystem::path& path) const { return WriteFileAtomically(path, Serialize()); }
+bool Document::Save(const std::filesystem::path& path) const {
+  // Written as the writer makes it (it hands over a few KiB at a time): the text of a large
+  // document is never held whole beside its tree.
+  struct FileWriter final : pugi::xml_writer {
+    explicit FileWriter(const std::filesystem::path& path) : file(path) {}
+    void write(const void* data, size_t size) override { file.Write({static_cast<const char*>(data), size}); }
+    AtomicFileWriter file;
+  };
+  try {
+    FileWriter writer(path);
+    impl_->doc.save(writer, PUGIXML_TEXT(""), kFormatOptions, pugi::encoding_utf8);
+    return writer.file.Commit();
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace vq::xml

@@ -65,12 +65,20 @@ void ReadPass(InventoryScan& scan, const Pass& pass, bool win64System, FirstOfEa
   subkeyPath.push_back(u'\\');
   const std::size_t nameAt = subkeyPath.size();
   for (std::uint32_t index = 0;; ++index) {
+    if (scan.subkeysRead == kMaxUninstallSubkeys) {
+      // Ask for one more only to tell whether any was left out.
+      name.clear();
+      const std::int32_t status = key->EnumSubkey(index, kMaxSubkeyChars, name);
+      scan.uninstallCut = scan.uninstallCut || status == reg::kSuccess || status == reg::kMoreData;
+      break;
+    }
     name.clear();
     const std::int32_t status = key->EnumSubkey(index, kMaxSubkeyChars, name);
     if (status == reg::kNoMoreItems) break;
     // Any other failure than a name too long for the buffer would repeat for every index.
     if (status != reg::kSuccess && status != reg::kMoreData) break;
     if (status != reg::kSuccess || name.empty()) continue;
+    ++scan.subkeysRead;
     // Below the uninstall key already open: one step, not a walk from the root.
     auto subkey = key->OpenSubkey(name, access);
     if (!subkey) continue;
@@ -178,7 +186,15 @@ Text CleanDisplayIcon(Text icon) {
   return icon;
 }
 
+Text DescribeUninstallCut(const InventoryScan& scan) {
+  if (!scan.uninstallCut) return {};
+  return u"the registry holds more than " + ToText(static_cast<int>(kMaxUninstallSubkeys)) +
+         u" uninstall entries; those past them were not read";
+}
+
 void ReadUninstallEntries(InventoryScan& scan, TextView bitness) {
+  scan.subkeysRead = 0;
+  scan.uninstallCut = false;
   FirstOfEach seen(scan.entries);
   const bool win64System = bitness != u"32bit";
   if (win64System) {

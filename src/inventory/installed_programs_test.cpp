@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "base/utf.h"
 #include "inventory/inventory_fixture.h"
 
@@ -41,6 +44,50 @@ TEST(InstalledPrograms, PassesRunInOrderAndTheFirstOfANameAndVersionStays) {
   EXPECT_EQ(scan.entries[2].NativeView, 0);
   EXPECT_EQ(scan.entries[2].Bitness, 0);
   EXPECT_EQ(scan.entries[3].RegKeyName, u"Bar3");  // same name, other version: stays
+}
+
+// The subkeys past kMaxUninstallSubkeys, over every pass together, are not read, and the scan
+// says so; a machine at the limit is read whole. The current user's keys are one key in both
+// views, read twice.
+TEST(InstalledPrograms, UninstallSubkeysPastTheLimitAreNotReadAndTheScanSaysSo) {
+  const auto name = [](const char* prefix, std::size_t i) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%05zu", prefix, i);
+    return Utf8ToUtf16(buffer);
+  };
+  const std::size_t most = kMaxUninstallSubkeys;
+  struct Case {
+    const char* what;
+    std::size_t user, machine32, machine64;
+    bool cut;
+    std::size_t kept;
+  } cases[] = {
+      {"at the limit", 0, 0, most, false, most},
+      {"past it", 0, 0, most + 3, true, most},
+      {"reached in the first pass of the machine", 4, most - 8, 1, true, most - 4},
+  };
+  for (const Case& c : cases) {
+    FakeMachine m;
+    for (std::size_t i = 0; i < c.user; ++i)
+      m.Entry(RegRoot::CurrentUser, kUninstall, name("U", i), {name("User ", i), u"1", u"", u"", u"u.exe"});
+    for (std::size_t i = 0; i < c.machine32; ++i)
+      m.Entry(RegRoot::LocalMachine, kUninstall32, name("A", i), {name("Old ", i), u"1", u"", u"", u"u.exe"});
+    for (std::size_t i = 0; i < c.machine64; ++i)
+      m.Entry(RegRoot::LocalMachine, kUninstall, name("P", i), {name("Program ", i), u"1", u"", u"", u"u.exe"});
+    InventoryScan scan;
+    ReadUninstallEntries(scan, u"64bit");
+    EXPECT_EQ(scan.uninstallCut, c.cut) << c.what;
+    EXPECT_EQ(scan.entries.size(), c.kept) << c.what;
+    EXPECT_EQ(scan.subkeysRead, std::min(most, 2 * c.user + c.machine32 + c.machine64)) << c.what;
+    EXPECT_EQ(DescribeUninstallCut(scan).empty(), !c.cut) << c.what;
+    // What was read is the first of each pass in enumeration order.
+    if (c.machine64 > most) {
+      EXPECT_EQ(scan.entries.back().RegKeyName, name("P", most - 1)) << c.what;
+    }
+    if (c.user) {
+      EXPECT_EQ(scan.entries.back().RegKeyName, name("A", c.machine32 - 1)) << c.what;
+    }
+  }
 }
 
 TEST(InstalledPrograms, AThirtyTwoBitSystemReadsOneViewAndRecordsThePathAsRead) {

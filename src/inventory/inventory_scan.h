@@ -57,10 +57,18 @@ struct ShortcutSearchReport {
 constexpr int kShortcutSearchMaxDepth = 64;
 constexpr std::size_t kShortcutSearchMaxFolders = 20000;
 
+// The uninstall subkeys one scan reads, over every root and view together. A machine holds some
+// hundreds, a crowded one a few thousand; a registry made to hold more (a hostile registry file
+// holds 600 000 in 92 MiB) would otherwise cost memory and time for each, and an inventory file
+// of hundreds of MB. The subkeys past it are not read.
+constexpr std::size_t kMaxUninstallSubkeys = 10000;
+
 // The working object of one scan.
 struct InventoryScan {
   int flag = 0;  // never set in this system
   std::vector<UninstallEntry> entries;
+  std::size_t subkeysRead = 0;   // uninstall subkeys read, up to kMaxUninstallSubkeys
+  bool uninstallCut = false;     // the limit left uninstall subkeys unread
   std::vector<ShortcutRecord> shortcuts;
   std::vector<ShortcutSearchReport> searches;  // one per shortcut root, in search order
   std::vector<LocalProgram> programs;  // built by the scan, then handed to the caller's list
@@ -82,6 +90,8 @@ Text DescribeShortcutSearch(const ShortcutSearchReport& report);
 Text DescribeShortcutSearchCuts(const ShortcutSearchReport& report);
 // True when a limit, not a rule, left part of the root unsearched.
 bool ShortcutSearchWasCut(const ShortcutSearchReport& report);
+// What the uninstall limit left out, in a line ("" when nothing).
+Text DescribeUninstallCut(const InventoryScan& scan);
 
 // Runs the five stages and replaces `out` with the programs sorted by display name. Always 1.
 int ScanInstalledPrograms(InventoryScan& scan, std::vector<LocalProgram>& out);

@@ -29,7 +29,7 @@ const std::array<InventoryElement, 16> kInventoryElements = {{
     {"ExeFileVersionByDigits", &LocalProgram::ExeFileVersionByDigits},
 }};
 
-bool SaveLocalInventory(std::vector<LocalProgram> programs) {
+bool SaveLocalInventory(const std::vector<LocalProgram>& programs) {
   namespace fs = std::filesystem;
   try {
     AppPaths* paths = CurrentPlatform().paths;

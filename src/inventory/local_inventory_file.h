@@ -19,7 +19,8 @@ extern const std::array<InventoryElement, 16> kInventoryElements;
 
 // Replaces "LocalSoftwareInfo.xml" in the data folder with one "SoftwareInfo" element per
 // program, in list order. An empty list leaves no file; without a data folder nothing happens.
-// True when the file on disk now matches the list (the check goes on either way).
-bool SaveLocalInventory(std::vector<LocalProgram> programs);
+// True when the file on disk now matches the list (the check goes on either way). The list is
+// only read: the caller's list is the snapshot, with no copy of it.
+bool SaveLocalInventory(const std::vector<LocalProgram>& programs);
 
 }  // namespace vq

@@ -179,6 +179,7 @@ const char16_t* const kShownIds[] = {
     u"4001137", u"4001138", u"4001139", u"4001159", u"4001161", u"10822",   u"1002019",
     u"4001170", u"4001171",  // a check that reached no verdict
     u"4001172",             // a newer version of the program
+    u"4001178", u"4001179",  // a check whose outcome was not saved, or that could not start
 };
 
 TEST_F(ShippedLanguages, EveryLanguageHasEveryTextWithTheSameInsertions) {

@@ -72,6 +72,7 @@ std::string DescribeCheckProblem(const CheckProblem& p) {
     case CheckProblemKind::ServiceRefused: text = "the update service refused the request"; break;
     case CheckProblemKind::FileNotWritten: text = "a file could not be written"; break;
     case CheckProblemKind::DeadlinePassed: text = "the update service took too long"; break;
+    case CheckProblemKind::LimitReached: text = "part of the machine was left out"; break;
   }
   if (!p.what.empty()) text += " (" + p.what + ")";
   if (!p.detail.empty()) text += ": " + p.detail;

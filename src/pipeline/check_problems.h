@@ -15,6 +15,7 @@ enum class CheckProblemKind {
   ServiceRefused,      // the service answered that it refuses the request
   FileNotWritten,      // one of our files could not be replaced
   DeadlinePassed,      // the check's network work ran past its overall deadline
+  LimitReached,        // the scan left part of the machine out at one of its limits
 };
 
 struct CheckProblem {
@@ -22,7 +23,7 @@ struct CheckProblem {
   std::string what;      // what was being done: "catalogue announcement", "results file", ...
   int httpStatus = 0;    // ServiceStatus
   std::string detail;    // free text for logs and --json (never shown raw to a terminal)
-  bool IsService() const { return kind != CheckProblemKind::FileNotWritten; }
+  bool IsService() const { return kind != CheckProblemKind::FileNotWritten && kind != CheckProblemKind::LimitReached; }
 };
 
 // Called by the worker thread when a check starts and ends.

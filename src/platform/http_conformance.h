@@ -131,6 +131,62 @@ inline void ExpectBrokenAnswersFail(Http& http) {
   EXPECT_LT(std::chrono::steady_clock::now() - trickleStart, std::chrono::seconds(10));
 }
 
+// Answers that never end, with a declared length past the cap or chunked for ever, are given
+// up at the cap or at the total limit, and given up at once: the client hangs up rather than
+// take the rest (the server gives up on its own only after far more than the cap).
+inline void ExpectEndlessAnswersAreGivenUp(Http& http) {
+  // Large pieces, sent faster than a client could take them one small read at a time.
+  const std::string filler(1u << 18, ' ');
+  const std::string chunk = "40000\r\n" + filler + "\r\n";
+  const std::string slowChunk = "4000\r\n" + std::string(16384, ' ') + "\r\n";
+  LoopbackServer server([&](const std::string& request) -> LoopbackServer::Reply {
+    const std::string target = TargetOf(request);
+    if (target == "/overlong")
+      return {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1000000000000\r\n\r\n<a>", 0, 0, filler};
+    if (target == "/endless")
+      return {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n", 0, 0, chunk};
+    if (target == "/endless-slowly")  // never stalls long enough for a time-out
+      return {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n", 0, 0, slowChunk, 2};
+    return {LoopbackServer::HttpAnswer(404, "")};
+  });
+  HttpOptions capped;
+  capped.maxBodyBytes = 1u << 20;
+  HttpOptions late;  // no cap to stop it: only the total limit does
+  late.maxBodyBytes = static_cast<std::size_t>(-1) / 2;
+  late.totalTimeoutMs = 1000;
+  const struct {
+    const char* what;
+    const char* path;
+    const HttpOptions& options;
+    int way;  // 0 GET, 1 streamed GET, 2 form POST
+  } cases[] = {
+      {"over-long GET", "/overlong", capped, 0},       {"endless GET", "/endless", capped, 0},
+      {"endless streamed GET", "/endless", capped, 1}, {"endless POST", "/endless", capped, 2},
+      {"over-long POST", "/overlong", capped, 2},      {"endless GET past the limit", "/endless-slowly", late, 0},
+      {"endless streamed GET past the limit", "/endless-slowly", late, 1},
+  };
+  std::size_t answered = 0;  // the endless answer's place among the server's answers
+  for (const auto& c : cases) {
+    std::size_t streamed = 0;
+    const HttpResponse response =
+        c.way == 0   ? http.Get(server.Url(c.path), c.options)
+        : c.way == 1 ? http.GetStreamed(server.Url(c.path), [&](std::string_view piece) { streamed += piece.size(); },
+                                        c.options)
+                     : http.PostForm(server.Url(c.path), "a=1", c.options);
+    EXPECT_FALSE(response.transportOk) << c.what;
+    EXPECT_TRUE(response.body.empty()) << c.what;
+    EXPECT_LE(streamed, c.options.maxBodyBytes) << c.what;
+    // The server takes the next request once it is done with the last answer.
+    EXPECT_EQ(http.Get(server.Url("/missing")).status, 404) << c.what;
+    const auto answers = server.Answers();
+    ASSERT_GT(answers.size(), answered);
+    const auto endless = answers[answered];
+    answered += 2;
+    EXPECT_TRUE(endless.refused) << c.what << ": the server gave up after " << endless.bytes << " bytes";
+    EXPECT_LT(endless.bytes, LoopbackServer::kEndlessLimitBytes / 2) << c.what;
+  }
+}
+
 // A streamed GET gives what a GET gives, its body in pieces; a large one in more than one.
 inline void ExpectStreamedGetAsGet(Http& http) {
   std::string large;
@@ -215,4 +271,5 @@ inline void ExpectRefusedAddresses(Http& http) {
   TEST(Suite, PostSendsTheFormAndFollowsNoRedirect) { ::vq::testing::ExpectFormPost(MAKE_HTTP); } \
   TEST(Suite, BrokenLateOrLargeAnswersFail) { ::vq::testing::ExpectBrokenAnswersFail(MAKE_HTTP); } \
   TEST(Suite, OnlyPlainWebAddressesAreFetched) { ::vq::testing::ExpectRefusedAddresses(MAKE_HTTP); } \
-  TEST(Suite, AStreamedGetGivesWhatAGetGives) { ::vq::testing::ExpectStreamedGetAsGet(MAKE_HTTP); }
+  TEST(Suite, AStreamedGetGivesWhatAGetGives) { ::vq::testing::ExpectStreamedGetAsGet(MAKE_HTTP); } \
+  TEST(Suite, EndlessAnswersAreGivenUp) { ::vq::testing::ExpectEndlessAnswersAreGivenUp(MAKE_HTTP); }

@@ -180,9 +180,19 @@ ResultRowView CustomListBox::RowAt(std::size_t index) const {
   return {row.header(), row.name, row.available, row.beta, row.visibility};
 }
 
-ui::FontSpec CustomListBox::NameFont() { return {.face = u"Tahoma", .height = 18, .weight = 400, .quality = 5}; }
-ui::FontSpec CustomListBox::DetailFont() { return {.face = u"Tahoma", .height = 15, .weight = 400, .quality = 5}; }
-ui::FontSpec CustomListBox::BadgeFont() { return {.face = u"Tahoma", .height = 14, .weight = 500, .quality = 5}; }
+namespace {
+// Swiss (sans-serif) with the default pitch: where Tahoma is missing, the font mapper then
+// picks a face of the same kind.
+constexpr int kSwissFamily = 0x30;
+
+ui::FontSpec RowFont(int height, int weight) {
+  return {.face = u"Tahoma", .height = height, .weight = weight, .quality = 5, .pitchAndFamily = kSwissFamily};
+}
+}  // namespace
+
+ui::FontSpec CustomListBox::NameFont() { return RowFont(18, 400); }
+ui::FontSpec CustomListBox::DetailFont() { return RowFont(15, 400); }
+ui::FontSpec CustomListBox::BadgeFont() { return RowFont(14, 500); }
 
 namespace {
 

@@ -239,6 +239,17 @@ TEST_F(ResultsListTest, DrawsHeaderAndProgramRowsWithBadgeColourTextAndBetaTag) 
   EXPECT_EQ(find(hidden, Op::RoundRect)->rect, (ui::Rect{650, 58, 775, 83}));
   EXPECT_EQ(find(hidden, Op::Text, 3)->text, u"Hide All Versions");
   EXPECT_EQ(find(hidden, Op::Text, 3)->color, ui::kWhite);
+  // Name, installed line, available version, badge: Tahoma, ClearType, character set 0, Swiss.
+  const std::pair<int, int> fonts[] = {{18, 400}, {15, 400}, {15, 400}, {14, 500}};
+  for (int i = 0; i < 4; ++i) {
+    const ui::FontSpec& font = find(hidden, Op::Text, i)->font;
+    EXPECT_EQ(font.face, u"Tahoma") << i;
+    EXPECT_EQ(std::make_pair(font.height, font.weight), fonts[i]) << i;
+    EXPECT_EQ(font.quality, 5) << i;
+    EXPECT_EQ(font.charset, 0) << i;
+    EXPECT_EQ(font.pitchAndFamily, 0x30) << i;
+  }
+  EXPECT_EQ(find(header, Op::Text)->font.pitchAndFamily, 0x30);
   EXPECT_EQ(find(hidden, Op::Image), nullptr) << "only beta rows carry the tag";
   ASSERT_NE(find(hidden, Op::Polygon), nullptr);
   EXPECT_THAT(find(hidden, Op::Polygon)->points,

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/mutex.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "outside/setting_store.h"
@@ -285,7 +286,30 @@ void PostRecountToMainWindow() {
 
 }  // namespace
 
+namespace {
+
+// The identifier the service assigned last, while the store has not taken it.
+struct UnstoredUserFlagId {
+  Mutex mutex;
+  std::optional<Text> id VQ_GUARDED_BY(mutex);
+};
+UnstoredUserFlagId& Unstored() {
+  static UnstoredUserFlagId unstored;
+  return unstored;
+}
+
+}  // namespace
+
 Text ReadUserFlagId() {
+  {
+    UnstoredUserFlagId& unstored = Unstored();
+    MutexLock lock(unstored.mutex);
+    if (unstored.id) {
+      Text id = *unstored.id;
+      if (settings::WriteText(settings::kUserFlagId, id)) unstored.id.reset();
+      return id;
+    }
+  }
   StoreKey key = nullptr;
   if (OpenKey(store::kCurrentUser, settings::kUserFlagId.key, 0, store::kFullAccess, &key) != store::kSuccess) {
     StoreKey created = nullptr;
@@ -298,11 +322,18 @@ Text ReadUserFlagId() {
   return id.value_or(Text());
 }
 
-void WriteUserFlagId(const Text& id) {
+bool WriteUserFlagId(const Text& id) {
   // Only an identifier that reads back from its buffer (with its NUL) is stored; a longer one
   // would be unreadable and replace a good one.
-  if ((id.size() + 1) * 2 > settings::kUserFlagId.bufferBytes) return;
-  settings::WriteText(settings::kUserFlagId, id);
+  if ((id.size() + 1) * 2 > settings::kUserFlagId.bufferBytes) return true;
+  UnstoredUserFlagId& unstored = Unstored();
+  MutexLock lock(unstored.mutex);
+  const bool stored = settings::WriteText(settings::kUserFlagId, id);
+  if (stored)
+    unstored.id.reset();
+  else
+    unstored.id = id;
+  return stored;
 }
 
 Text FormEncode(const Text& value) { return PercentEncode(ToNarrow(value)); }

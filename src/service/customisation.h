@@ -21,8 +21,10 @@ namespace vq {
 // The service's identifier of this user: "UserFlagId" under "\\Velquist". Reading creates the
 // key when it cannot be opened and then gives empty text.
 Text ReadUserFlagId();
-// Writing refuses an identifier too long to read back (500 characters and more).
-void WriteUserFlagId(const Text& id);
+// Writing refuses an identifier too long to read back (500 characters and more); true unless
+// the store failed to take it. An identifier the store did not take is not lost: this process
+// reads it in place of the stored one, and stores it at the first read that the store takes.
+bool WriteUserFlagId(const Text& id);
 
 // The form bodies. Every value is percent-encoded (its narrow form, unreserved characters
 // kept), so an identifier or document holding "&", "=" or "%" cannot add or change a field.

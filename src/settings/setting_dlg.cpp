@@ -229,11 +229,12 @@ void SettingDlg::Ok() {
   host.ShowWindow(ui::ShowMode::Hide);
   const bool betaHidden = pages_[1] ? pages_[1]->IsChecked(ids::kBetaHidden) : tab2_.initiallyChecked();
   if (betaHidden != tab2_.initiallyChecked() || betaHidden) {
-    // The results window's OK on a hidden window: the list's beta rows take the choice, and
-    // both lists, files, counts and the service follow.
+    // The results window's OK on a hidden window: both lists, files, counts and the service
+    // follow its rows. The window opens first, so its rows and box come from the stored
+    // setting; the preset, set after the opening, is overwritten by the OK step with the box.
     VelquistResults results;
-    results.betaPreset = betaHidden ? 1 : 0;
     if (auto window = host.CreateChild(kResultsTemplateId, ui::kWindow, results)) {
+      results.betaPreset = betaHidden ? 1 : 0;
       results.RunOkStep();
       results.OnDestroy();
     }

@@ -142,25 +142,40 @@ TEST_F(SettingDlgTest, AutostartOffDeletesTheTaskOrElseTheOldRunEntry) {
   EXPECT_FALSE(IsAutostartOn(holder)) << "OK keeps the change";
 }
 
+// OK creates the hidden results window, then sets its preset, then runs its OK step: the rows
+// follow the setting stored when the window opened, and the new choice is stored after.
 TEST_F(SettingDlgTest, OkWithTheBetaBoxCheckedRunsTheResultsOkStepAndStoresTheSetting) {
-  ResultList().Assign({Update(u"Editor", u"2.0", 0, 0, u"11"), Update(u"Editor", u"3.0 beta", 1, 0, u"11")});
-  HideList().Assign({HiddenEntry(u"editor", u"2.0", 1, u"3.0 beta", 1)});
-  Open();
-  Page(1).SetChecked(ids::kBetaHidden, true);
-  Page(1).Click(ids::kBetaHidden);
-  EXPECT_FALSE(IsBetaHiddenStored()) << "nothing until OK";
-  host_.Click(ui::kIdOk);
-  EXPECT_FALSE(host_.visible);
-  EXPECT_EQ(host_.endResult, ui::kIdOk);
-  EXPECT_TRUE(IsBetaHiddenStored());
-  EXPECT_EQ(HideList().Snapshot()[0].BetaSet, HideAllVersions);
-  EXPECT_EQ(ResultList().Snapshot()[1].State, HideAllVersions);
-  EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateBetaCount), 0u);
-  EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateCount), 1u);
-  EXPECT_TRUE(std::filesystem::exists(platform_.paths.DataFolder() / "XMLTEST.xml"));
-  ASSERT_EQ(host_.sentMessages.size(), 1u);
-  EXPECT_EQ(host_.sentMessages[0].message, 2224u);
-  EXPECT_EQ(ui::ResultsWindowIdle(), 1);
+  struct Case {
+    bool storedBefore;
+    int betaState;  // of the beta result and the hidden entry's BetaSet after OK
+    std::uint32_t betaCount;
+  } cases[] = {{false, ShowAllVersions, 1u}, {true, HideAllVersions, 0u}};
+  for (const auto& c : cases) {
+    ResultList().Assign({Update(u"Editor", u"2.0", 0, 0, u"11"), Update(u"Editor", u"3.0 beta", 1, 0, u"11")});
+    HideList().Assign({HiddenEntry(u"editor", u"2.0", 1, u"3.0 beta", 1)});
+    c.storedBefore ? StoreBetaHidden() : ClearBetaHidden();
+    ui::RecordingUiHost host;
+    host.windowTitles.push_back(u"Vel Quist Update Detector");
+    host.SetBounds(setting_ids::kTabs, ui::Rect::At(7, 7, 460, 260));
+    SettingDlg dlg;
+    host.Init(dlg);
+    auto& page = *static_cast<ui::RecordingUiHost*>(dlg.page(1));
+    page.SetChecked(ids::kBetaHidden, true);
+    page.Click(ids::kBetaHidden);
+    EXPECT_EQ(IsBetaHiddenStored(), c.storedBefore) << "nothing until OK";
+    host.Click(ui::kIdOk);
+    EXPECT_FALSE(host.visible);
+    EXPECT_EQ(host.endResult, ui::kIdOk);
+    EXPECT_TRUE(IsBetaHiddenStored());
+    EXPECT_EQ(HideList().Snapshot()[0].BetaSet, c.betaState) << c.storedBefore;
+    EXPECT_EQ(ResultList().Snapshot()[1].State, c.betaState) << c.storedBefore;
+    EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateBetaCount), c.betaCount) << c.storedBefore;
+    EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateCount), 1u);
+    EXPECT_TRUE(std::filesystem::exists(platform_.paths.DataFolder() / "XMLTEST.xml"));
+    ASSERT_EQ(host.sentMessages.size(), 1u);
+    EXPECT_EQ(host.sentMessages[0].message, 2224u);
+    EXPECT_EQ(ui::ResultsWindowIdle(), 1);
+  }
 }
 
 TEST_F(SettingDlgTest, OkWithTheBetaBoxClearedAndUnchangedOnlyDeletesTheSetting) {

@@ -62,16 +62,17 @@ void StoreBetaHidden() { settings::WritePresence(settings::kIsShowBeta); }
 
 void ClearBetaHidden() { settings::Remove(settings::kIsShowBeta); }
 
-void WritePendingCounts(std::int32_t stableCount, std::int32_t betaCount, const std::function<void()>& refresh) {
+bool WritePendingCounts(std::int32_t stableCount, std::int32_t betaCount, const std::function<void()>& refresh) {
   StoreKeyUse key(settings::kVelquistKey);
   // Counts are stored as the 32-bit pattern of the number, as a DWORD write of an int would.
   if (SetNumber32(key.get(), settings::kNeedUpdateCount.name, static_cast<std::uint32_t>(stableCount)) !=
       store::kSuccess)
-    return;
+    return false;
   if (SetNumber32(key.get(), settings::kNeedUpdateBetaCount.name, static_cast<std::uint32_t>(betaCount)) !=
       store::kSuccess)
-    return;
+    return false;
   if (refresh) refresh();
+  return true;
 }
 
 namespace {

@@ -141,8 +141,8 @@ bool IsBetaHiddenStored();
 void StoreBetaHidden();
 void ClearBetaHidden();
 // Stores "NeedUpdateCount" and, only when that write succeeded, "NeedUpdateBetaCount"; when
-// both succeeded `refresh` (when given) asks the window to update its controls.
-void WritePendingCounts(std::int32_t stableCount, std::int32_t betaCount, const std::function<void()>& refresh);
+// both succeeded `refresh` (when given) asks the window to update its controls. True then.
+bool WritePendingCounts(std::int32_t stableCount, std::int32_t betaCount, const std::function<void()>& refresh);
 
 // The update service's base address, always ending in "/": the stored "ServiceUrl" when it is
 // a usable http or https address, else the default (the local reference service). The service

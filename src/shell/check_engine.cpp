@@ -17,6 +17,15 @@ const CheckProblem* CheckEngineOutcome::FirstServiceProblem() const {
   return nullptr;
 }
 
+bool CheckEngineOutcome::OutcomeStored() const {
+  if (cancelled || !Ran()) return true;  // nothing was to be stored
+  for (const auto& p : problems)
+    if (p.kind == CheckProblemKind::FileNotWritten &&
+        (p.what == kStoredOutcomeProblem || p.what == "results file" || p.what == "hide file"))
+      return false;
+  return true;
+}
+
 Text CheckEngineOutcome::ProblemTextId() const {
   const CheckProblem* p = FirstServiceProblem();
   if (!p) return {};
@@ -70,28 +79,32 @@ CheckEngine::StartResult CheckEngine::Start(CheckEvents& events, CheckOptions op
 
 void CheckEngine::Body(CheckEvents& events, CheckOptions options) {
   std::string lockError;
-  // Without a usable data folder the check still runs; its files fail and say so.
   auto lock = LockDataFolder([&events] { events.OnWaitingForLock(); }, [] { return Gate().cancelled(); }, lockError);
 
   CheckEngineOutcome outcome;
+  outcome.stored = CurrentCheckOutcome();
   if (!lock && lockError.empty()) {
     outcome.cancelled = true;  // cancelled while waiting for the lock
-    outcome.stored = CurrentCheckOutcome();
+  } else if (!lock) {
+    // Unlocked, a second check could run beside this one over the same files.
+    outcome.lockFailure = lockError;
   } else {
     BeginCheckProblems();
     Progress().SetCallback([&events](int percent) { events.OnProgress(percent, ProgressInfoTextId(percent)); });
     const CheckRunEnd end = RunCheck(stages_, CheckRunOptions{options.holdFullProgress});
     Progress().SetCallback(nullptr);
     outcome.cancelled = end == CheckRunEnd::Cancelled;
-    outcome.stored = outcome.cancelled ? CurrentCheckOutcome()
-                                       : StoreCheckOutcome(platform_.clock->NowSeconds(), options.refreshPendingCounts);
+    outcome.stored = CurrentCheckOutcome();
     outcome.problems = EndCheckProblems();
     if (!outcome.cancelled) {
-      const Text problem = outcome.ProblemTextId();
-      if (problem.empty())
-        settings::Remove(settings::kCheckProblem);
-      else
-        settings::WriteText(settings::kCheckProblem, problem);
+      std::vector<std::string> notStored;
+      StoreCheckOutcome(platform_.clock->NowSeconds(), outcome.ProblemTextId(), notStored,
+                        options.refreshPendingCounts);
+      if (!notStored.empty()) {
+        std::string names;
+        for (const auto& name : notStored) names += (names.empty() ? "" : ", ") + name;
+        outcome.problems.push_back({CheckProblemKind::FileNotWritten, kStoredOutcomeProblem, 0, names});
+      }
     }
   }
   lock.reset();

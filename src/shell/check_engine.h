@@ -28,9 +28,16 @@ namespace vq {
 
 // How a check ended, as the front ends show it.
 struct CheckEngineOutcome {
-  CheckOutcome stored;                  // the summary as the store now holds it
+  CheckOutcome stored;                  // the summary as the check left it (see OutcomeStored)
   std::vector<CheckProblem> problems;   // what failed, in the order it happened
   bool cancelled = false;               // stopped at a safe point; nothing was stored
+  // Why the data folder's lock could not be taken; the check then did not run, nothing changed.
+  std::string lockFailure;
+  bool Ran() const { return lockFailure.empty(); }
+  // The configuration values and the result files took the outcome, so the next start and the
+  // other commands see it. False when one of them could not be written: they then still hold
+  // (some of) the previous check's, and the user is told.
+  bool OutcomeStored() const;
   // The update service could not be reached or answered wrongly: the zero counts are not "no
   // updates", and the user is told so.
   bool ServiceFailed() const { return FirstServiceProblem() != nullptr; }
@@ -44,7 +51,8 @@ class CheckEvents {
  public:
   virtual ~CheckEvents() = default;
   // Another check or hide of the same data folder (in another process) holds the lock; the check
-  // waits for it.
+  // waits for it. A lock that cannot be taken at all (the lock file is unusable) stops the check
+  // before it starts (CheckEngineOutcome::lockFailure).
   virtual void OnWaitingForLock() {}
   // A percent the check reported (30, 50, 65, 85, 99) and the catalog id of the info line's text
   // for it (ProgressInfoTextId); null where the line keeps the text it has. The id is a literal,

@@ -237,6 +237,64 @@ TEST_F(CheckEngineTest, ACheckWaitsForTheDataFolderLockAndCanBeCancelledThere) {
   EXPECT_TRUE(engine->LastOutcome()->cancelled);
 }
 
+// A lock that cannot be taken at all (not one that another check holds) stops the check before
+// it starts: unlocked, two checks could run at once. As root too, neither a folder in the lock
+// file's place nor a data folder below a file can be locked.
+TEST_F(CheckEngineTest, ALockThatCannotBeTakenStopsTheCheckBeforeItStarts) {
+  const auto folder = platform.paths.DataFolder();
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"a folder in the lock file's place", [&] { std::filesystem::create_directories(DataFolderLockPath(folder)); }},
+      {"a data folder below a file",
+       [&] {
+         std::filesystem::create_directories(dir.path() / "file");
+         WriteFileAtomically(dir.path() / "file" / "plain", "x");
+         platform.paths.SetRoot(dir.path() / "file" / "plain");
+       }},
+  };
+  for (const auto& c : cases) {
+    c.spoil();
+    auto engine = MakeEngine();
+    ASSERT_EQ(engine->Start(events), CheckEngine::StartResult::Started);
+    ASSERT_TRUE(engine->Wait(5000)) << c.what;
+    const CheckEngineOutcome o = *engine->LastOutcome();
+    EXPECT_FALSE(o.Ran()) << c.what;
+    EXPECT_NE(o.lockFailure.find("Velquist.lock"), std::string::npos) << c.what << ": " << o.lockFailure;
+    EXPECT_FALSE(o.cancelled);
+    EXPECT_TRUE(o.OutcomeStored()) << "nothing was to be stored";
+    EXPECT_TRUE(events.Reported().empty()) << c.what;
+    EXPECT_TRUE(platform.http.requests().empty()) << c.what;
+    EXPECT_FALSE(Stored()) << c.what;
+  }
+}
+
+// A result file that cannot be written means the next start would show the previous results:
+// the outcome says it was not stored, though the configuration values took it.
+TEST_F(CheckEngineTest, AResultFileNotWrittenMeansTheOutcomeWasNotStored) {
+  class Unsaved final : public CheckStages {
+   public:
+    void RefreshCatalogue() override { inner_.RefreshCatalogue(); }
+    void MatchCandidates(ServiceQueryContext& context) override { inner_.MatchCandidates(context); }
+    bool SaveHiddenVersions(const std::vector<HiddenVersionEntry>&) override { return false; }
+    void QueryService(ServiceQueryContext& context, const Text& id) override { inner_.QueryService(context, id); }
+
+   private:
+    ServiceStages inner_;
+  };
+  CheckEngine engine(CurrentPlatform(), [] { return std::make_unique<Unsaved>(); });
+  engine.Start(events);
+  ASSERT_TRUE(engine.Wait(5000));
+  EXPECT_FALSE(engine.LastOutcome()->OutcomeStored());
+  EXPECT_TRUE(Stored());
+
+  auto fine = MakeEngine();
+  fine->Start(events);
+  ASSERT_TRUE(fine->Wait(5000));
+  EXPECT_TRUE(fine->LastOutcome()->OutcomeStored());
+}
+
 // The service stages with the real result files: a cancel before them leaves both files as they
 // were; one after the last point where a cancel is taken lets them be written whole.
 class FileStages final : public CheckStages {

@@ -1,5 +1,6 @@
 #include "shell/check_outcome.h"
 
+#include "base/utf.h"
 #include "outside/string_catalog.h"
 #include "pipeline/update_records.h"
 #include "settings/settings_keys.h"
@@ -31,12 +32,23 @@ CheckOutcome CurrentCheckOutcome() {
   return o;
 }
 
-CheckOutcome StoreCheckOutcome(std::int64_t now, const std::function<void()>& refresh) {
-  settings::WriteNumber32(settings::kIsFirst, 0);
+CheckOutcome StoreCheckOutcome(std::int64_t now, TextView problemTextId, std::vector<std::string>& notStored,
+                               const std::function<void()>& refresh) {
+  const auto note = [&notStored](bool stored, const settings::Setting& setting) {
+    if (!stored) notStored.push_back(Utf16ToUtf8(setting.name));
+  };
+  note(settings::WriteNumber32(settings::kIsFirst, 0), settings::kIsFirst);
   const CheckOutcome o = CurrentCheckOutcome();
-  WritePendingCounts(o.Stable, o.Beta, refresh);
-  settings::WriteText(settings::kVelquistUrl, o.ResultsUrl);
-  settings::WriteNumber64(settings::kNeedUpdateTime, static_cast<std::uint64_t>(now));
+  if (!WritePendingCounts(o.Stable, o.Beta, refresh))  // the beta count is written only after the other
+    notStored.push_back(Utf16ToUtf8(settings::kNeedUpdateCount.name) + "/" +
+                        Utf16ToUtf8(settings::kNeedUpdateBetaCount.name));
+  note(settings::WriteText(settings::kVelquistUrl, o.ResultsUrl), settings::kVelquistUrl);
+  note(settings::WriteNumber64(settings::kNeedUpdateTime, static_cast<std::uint64_t>(now)), settings::kNeedUpdateTime);
+  if (problemTextId.empty())
+    note(settings::Remove(settings::kCheckProblem) || !settings::IsPresent(settings::kCheckProblem),
+         settings::kCheckProblem);
+  else
+    note(settings::WriteText(settings::kCheckProblem, problemTextId), settings::kCheckProblem);
   return o;
 }
 

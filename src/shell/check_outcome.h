@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -41,12 +43,19 @@ struct CheckOutcome {
   }
 };
 
+// The `what` of a check problem for configuration values that the store did not take (its
+// detail names them): the next start and the other commands then see the previous outcome.
+inline constexpr char kStoredOutcomeProblem[] = "stored outcome";
+
 // The outcome the summary holds now, stored nowhere.
 CheckOutcome CurrentCheckOutcome();
 
 // The bookkeeping at the end of a check: "IsFirst" := 0, the pending counts (`refresh` runs
-// when both were stored), "VelquistURL" (also when empty) and "NeedUpdateTime" := `now`.
-CheckOutcome StoreCheckOutcome(std::int64_t now, const std::function<void()>& refresh = {});
+// when both were stored), "VelquistURL" (also when empty), "NeedUpdateTime" := `now`, and
+// "CheckProblem" := `problemTextId` (removed when empty). Every value is tried; the names of
+// those the store did not take are appended to `notStored`. The outcome is the summary's.
+CheckOutcome StoreCheckOutcome(std::int64_t now, TextView problemTextId, std::vector<std::string>& notStored,
+                               const std::function<void()>& refresh = {});
 
 // The one-line summary of stable and beta counts, from the catalog.
 Text BuildSummaryText(int stable, int beta);

@@ -5,6 +5,7 @@
 #include "outside/string_catalog.h"
 #include "pipeline/update_records.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_setting_store.h"
 #include "settings/settings_keys.h"
 
 namespace vq {
@@ -45,11 +46,13 @@ TEST(StoredOutcome, FreshOnlyWithCountsAndARecentCheck) {
   EXPECT_FALSE(ReadStoredOutcome(now).Fresh());  // nothing to show
 }
 
-TEST(StoreCheckOutcome, StoresCountsAddressAndTime) {
+TEST(StoreCheckOutcome, StoresCountsAddressTimeAndProblem) {
   FakePlatform platform;
   Summary().Set({u"3", u"2", u"1", u"http://svc/r/id/"});
   int refreshed = 0;
-  const auto o = StoreCheckOutcome(1'800'000'123, [&] { ++refreshed; });
+  std::vector<std::string> notStored;
+  const auto o = StoreCheckOutcome(1'800'000'123, u"4001171", notStored, [&] { ++refreshed; });
+  EXPECT_TRUE(notStored.empty());
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(o.Stable, 2);
   EXPECT_EQ(o.Beta, 1);
@@ -59,10 +62,73 @@ TEST(StoreCheckOutcome, StoresCountsAddressAndTime) {
   EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateBetaCount), 1u);
   EXPECT_EQ(settings::ReadText(settings::kVelquistUrl), Text(u"http://svc/r/id/"));
   EXPECT_EQ(settings::ReadNumber64(settings::kNeedUpdateTime), 1'800'000'123u);
+  EXPECT_EQ(settings::ReadText(settings::kCheckProblem), Text(u"4001171"));
 
-  Summary().Reset();  // an empty address is stored too
-  EXPECT_FALSE(StoreCheckOutcome(1).HasUpdates());
+  Summary().Reset();  // an empty address is stored too, and no problem removes the old one
+  EXPECT_FALSE(StoreCheckOutcome(1, u"", notStored).HasUpdates());
+  EXPECT_TRUE(notStored.empty());
   EXPECT_EQ(settings::ReadText(settings::kVelquistUrl), Text(u""));
+  EXPECT_FALSE(settings::IsPresent(settings::kCheckProblem));
+  StoreCheckOutcome(2, u"", notStored);  // nothing to remove is no failure
+  EXPECT_TRUE(notStored.empty());
+}
+
+// Every value is tried, and each one the store refuses is named; the summary is the check's.
+TEST(StoreCheckOutcome, NamesTheValuesTheStoreRefused) {
+  FakePlatform platform;
+  RefusingSettingStore refusing;
+  Platform bundle = CurrentPlatform();
+  bundle.settingStore = &refusing;
+  ScopedPlatform scope(bundle);
+  Summary().Set({u"3", u"2", u"1", u"http://svc/r/id/"});
+  int refreshed = 0;
+  std::vector<std::string> notStored;
+  const auto o = StoreCheckOutcome(7, u"4001170", notStored, [&] { ++refreshed; });
+  EXPECT_EQ(o.Stable, 2);
+  EXPECT_EQ(o.ResultsUrl, u"http://svc/r/id/");
+  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(notStored, (std::vector<std::string>{"IsFirst", "NeedUpdateCount/NeedUpdateBetaCount", "VelquistURL",
+                                                 "NeedUpdateTime", "CheckProblem"}));
+  EXPECT_TRUE(refusing.tree.root().children.empty());
+}
+
+// One value refused at a time: that one is named, every other is stored all the same (the beta
+// count is written only after the other count).
+TEST(StoreCheckOutcome, NamesEachRefusedValueAndStoresTheRest) {
+  struct Case {
+    const char16_t* refused;
+    const char* named;
+    bool countsStored;
+  } cases[] = {
+      {u"IsFirst", "IsFirst", true},
+      {u"NeedUpdateCount", "NeedUpdateCount/NeedUpdateBetaCount", false},
+      {u"NeedUpdateBetaCount", "NeedUpdateCount/NeedUpdateBetaCount", false},
+      {u"VelquistURL", "VelquistURL", true},
+      {u"NeedUpdateTime", "NeedUpdateTime", true},
+      {u"CheckProblem", "CheckProblem", true},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    RefusingSettingStore refusing;
+    refusing.only = c.refused;
+    Platform bundle = CurrentPlatform();
+    bundle.settingStore = &refusing;
+    ScopedPlatform scope(bundle);
+    Summary().Set({u"3", u"2", u"1", u"http://svc/r/id/"});
+    int refreshed = 0;
+    std::vector<std::string> notStored;
+    StoreCheckOutcome(7, u"4001170", notStored, [&] { ++refreshed; });
+    EXPECT_EQ(notStored, std::vector<std::string>{c.named}) << c.named;
+    EXPECT_EQ(refreshed, c.countsStored ? 1 : 0) << c.named;
+    const bool isFirst = Text(c.refused) == u"IsFirst", url = Text(c.refused) == u"VelquistURL",
+               time = Text(c.refused) == u"NeedUpdateTime", problem = Text(c.refused) == u"CheckProblem";
+    EXPECT_EQ(settings::IsPresent(settings::kIsFirst), !isFirst) << c.named;
+    EXPECT_EQ(settings::ReadNumber32(settings::kNeedUpdateCount) == 2u, Text(c.refused) != u"NeedUpdateCount")
+        << c.named;
+    EXPECT_EQ(settings::ReadText(settings::kVelquistUrl) == u"http://svc/r/id/", !url) << c.named;
+    EXPECT_EQ(settings::ReadNumber64(settings::kNeedUpdateTime) == 7u, !time) << c.named;
+    EXPECT_EQ(settings::ReadText(settings::kCheckProblem) == u"4001170", !problem) << c.named;
+  }
 }
 
 TEST(BuildSummaryText, PicksTheTextByCountsAndInsertsThem) {

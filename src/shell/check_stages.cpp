@@ -1,5 +1,6 @@
 #include "shell/check_stages.h"
 
+#include "base/utf.h"
 #include "inventory/inventory_scan.h"
 #include "inventory/local_inventory_file.h"
 #include "inventory/os_identification.h"
@@ -13,6 +14,7 @@
 #include "service/rule_download.h"
 #include "service/service_query.h"
 #include "settings/settings_keys.h"
+#include "shell/check_outcome.h"
 #include "shell/first_run.h"
 
 namespace vq {
@@ -32,6 +34,8 @@ void SystemCheckStages::ScanInventory() {
   InventoryScan scan;
   scan.rules = PreviousRules();
   ScanInstalledPrograms(scan, programs_);
+  if (scan.uninstallCut)
+    RecordCheckProblem({CheckProblemKind::LimitReached, "installed programs", 0, Utf16ToUtf8(DescribeUninstallCut(scan))});
 }
 
 void SystemCheckStages::WriteInventoryFile() {
@@ -86,7 +90,11 @@ void SystemCheckStages::QueryService(ServiceQueryContext& context, const Text& i
 
 bool SystemCheckStages::IsBetaHiddenStored() { return vq::IsBetaHiddenStored(); }
 
-void SystemCheckStages::WriteUserFlagId(const Text& id) { vq::WriteUserFlagId(id); }
+void SystemCheckStages::WriteUserFlagId(const Text& id) {
+  if (!vq::WriteUserFlagId(id))
+    RecordCheckProblem({CheckProblemKind::FileNotWritten, kStoredOutcomeProblem, 0,
+                        Utf16ToUtf8(settings::kUserFlagId.name)});
+}
 
 CheckStagesFactory SystemCheckStagesFactory() {
   return [] { return std::make_unique<SystemCheckStages>(); };

@@ -122,7 +122,10 @@ void CVelquistDlg::OnInit() {
   pauseButton_.SetText(Catalog(PauseLabelId_), kLabelColor, 1);
   startButton_.SetText(Catalog(StartLabelId_), kLabelColor, 1);
   host.SetText(kAutoCheckBox, Catalog(u"1002019"));
-  host.SetChecked(kAutoCheckBox, settings::ReadNumber32(settings::kAutoVelquist).value_or(0) != 0);
+  // A missing "AutoVelquist" means 1, and is stored so from the first opening on.
+  const auto autoCheck = settings::ReadNumber32(settings::kAutoVelquist);
+  if (!autoCheck) settings::WriteNumber32(settings::kAutoVelquist, 1);
+  host.SetChecked(kAutoCheckBox, autoCheck.value_or(settings::kAutoVelquist.defaultNumber) != 0);
   if (!stored_.IsFirst) {
     if (stored_.Stale) {
       InfoTextId_ = u"4001161";
@@ -255,7 +258,6 @@ void CVelquistDlg::OnEndTimer() {
 }
 
 void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
-  auto& host = Host();
   // A pause pressed after the check's last safe point is over with the check.
   if (PauseState_ == PauseStates::Paused) {
     PauseState_ = PauseStates::Running;
@@ -267,6 +269,28 @@ void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
     ShowView(false, stored_.Fresh());
     return;
   }
+  if (!outcome.Ran()) {
+    ShowEndNotice(u"4001179");
+    return;
+  }
+  ShowCheckEnd(outcome);
+  // The findings are this check's, but the next start would show the previous check's: the
+  // window says so in place of the summary (the results page, when opened, still shows them).
+  if (!outcome.OutcomeStored()) ShowEndNotice(u"4001178");
+}
+
+void CVelquistDlg::ShowEndNotice(TextView id) {
+  TrayTip_ = Catalog(id);
+  InfoTextId_ = Text(id);
+  Host().SetText(kInfoLine, TrayTip_);
+  ShowView(false, false);
+  RefreshTrayIcon();
+  TrayItemText_ = Catalog(u"4001021");
+  Interactive_ = 1;
+}
+
+void CVelquistDlg::ShowCheckEnd(const CheckEngineOutcome& outcome) {
+  auto& host = Host();
   const CheckOutcome& o = outcome.stored;
   StableCountText_ = o.StableCountText;
   BetaCountText_ = o.BetaCountText;
@@ -304,14 +328,7 @@ void CVelquistDlg::EndOfCheck(const CheckEngineOutcome& outcome) {
 
   // Nothing offered; when the service failed, that is said instead of "no updates".
   const Text problem = outcome.ServiceFailed() ? outcome.ProblemTextId() : Text();
-  const Text id = problem.empty() ? Text(u"4001030") : problem;
-  TrayTip_ = Catalog(id);
-  InfoTextId_ = id;
-  host.SetText(kInfoLine, TrayTip_);
-  ShowView(false, false);
-  RefreshTrayIcon();
-  TrayItemText_ = Catalog(u"4001021");
-  Interactive_ = 1;
+  ShowEndNotice(problem.empty() ? Text(u"4001030") : problem);
 }
 
 void CVelquistDlg::RecountShownUpdates(int mode) {

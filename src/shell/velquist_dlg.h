@@ -190,6 +190,11 @@ class CVelquistDlg final : public ui::WindowHandler, public CheckEvents {
   void OnEndTimer();
   void OnAdvanceTimer();
   void EndOfCheck(const CheckEngineOutcome& outcome);
+  // The end of a check that ran: the summary, the results page, the balloon.
+  void ShowCheckEnd(const CheckEngineOutcome& outcome);
+  // The end of a check told by one catalog text in the info line and the tray tip, in the view
+  // without results.
+  void ShowEndNotice(TextView id);
   void ShowInfo(TextView id);
   void RunResultsWindow();
   void SetLink(ui::ControlId id, TextView text);

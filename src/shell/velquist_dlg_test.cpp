@@ -340,6 +340,30 @@ TEST_F(MainWindow, ACheckThatFailedAtTheServiceSaysSo) {
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
 }
 
+// A check whose outcome could not be saved says so in place of its summary (its results page
+// still opens); one whose data folder could not be locked did not run, and says that.
+TEST_F(MainWindow, ACheckNotSavedOrNotRunSaysSo) {
+  Open();
+  auto unsaved = Outcome(u"2", u"0", u"http://127.0.0.1:8660/results/abc/");
+  unsaved.problems.push_back({CheckProblemKind::FileNotWritten, kStoredOutcomeProblem, 0, "NeedUpdateTime"});
+  RunCheck(unsaved);
+  EXPECT_EQ(dlg->InfoTextId(), u"4001178");
+  EXPECT_EQ(host.GetText(kInfoLine), T(u"4001178"));
+  EXPECT_EQ(dlg->TrayTip(), T(u"4001178"));
+  EXPECT_EQ(host.trayIcons[kTrayIconId].tip, T(u"4001178"));
+  EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
+  EXPECT_EQ(host.openedAddresses, std::vector<Text>{u"http://127.0.0.1:8660/results/abc/"});
+
+  auto notRun = Outcome(u"0", u"0", u"");
+  notRun.lockFailure = "Velquist.lock: Is a directory";
+  RunCheck(notRun);
+  EXPECT_EQ(dlg->InfoTextId(), u"4001179");
+  EXPECT_EQ(host.GetText(kInfoLine), T(u"4001179"));
+  EXPECT_EQ(dlg->TrayTip(), T(u"4001179"));
+  EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false, true, true}));
+  EXPECT_EQ(dlg->TrayItemText(), T(u"4001021"));
+}
+
 struct RecountCase {
   int mode;
   int stable, beta;
@@ -452,6 +476,23 @@ TEST_F(MainWindow, LinksAndTheHiddenCheckBox) {
   host.Click(kSummaryLink);  // no address at all: nothing happens
   EXPECT_TRUE(host.openedAddresses.empty());
   EXPECT_EQ(pollerStarts, 0);
+}
+
+// The hidden check box shows "AutoVelquist"; a missing value means 1 and is stored at opening.
+TEST_F(MainWindow, OpeningSetsTheHiddenCheckBoxAndStoresAMissingAutoVelquist) {
+  struct Case {
+    std::optional<std::uint32_t> stored;
+    bool checked;
+    std::uint32_t after;
+  } cases[] = {{std::nullopt, true, 1u}, {0u, false, 0u}, {1u, true, 1u}, {7u, true, 7u}};
+  for (const auto& c : cases) {
+    settings::Remove(settings::kAutoVelquist);
+    if (c.stored) settings::WriteNumber32(settings::kAutoVelquist, *c.stored);
+    if (dlg) host.Destroy();
+    Open();
+    EXPECT_EQ(host.IsChecked(kAutoCheckBox), c.checked) << c.stored.value_or(99);
+    EXPECT_EQ(settings::ReadNumber32(settings::kAutoVelquist), c.after) << c.stored.value_or(99);
+  }
 }
 
 TEST_F(MainWindow, SecondStartShowsTheWindowAndCloseFollowsIsExit) {

@@ -18,6 +18,7 @@ RecordedControl& RecordingUiHost::control(ControlId id) const { return controls_
 
 void RecordingUiHost::Init(WindowHandler& handler) {
   handler_ = &handler;
+  destroyed = false;  // a window opened again on this host
   handler.AttachHost(this);
   handler.OnInit();
 }
@@ -51,6 +52,9 @@ void RecordingUiHost::Destroy() {
   if (destroyed) return;
   if (handler_) handler_->OnDestroy();
   destroyed = true;
+  // The controls go with the window: their handlers, owned by the window's handler, are not
+  // called again (a window opened on this host afterwards attaches its own).
+  for (auto& [id, control] : controls_) control.handler = nullptr, control.listHandler = nullptr;
   timers_.clear();
   std::lock_guard lock(postMutex_);
   tasks_.clear();

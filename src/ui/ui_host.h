@@ -68,6 +68,7 @@ struct FontSpec {
   int weight = 400;
   int quality = 4;  // antialiased
   int charset = 0;
+  int pitchAndFamily = 0;  // the platform's pitch and family bits; 0: the default pitch, any family
 };
 
 // Text drawing flags, with the values of the platform's DrawText.

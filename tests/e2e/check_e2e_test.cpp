@@ -12,9 +12,11 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_setting_store.h"
 #include "platform/linux/wine_machine.h"
 #include "platform/memory_setting_store.h"
 #include "platform/native_http.h"
+#include "service/customisation.h"
 #include "service/result_files.h"
 #include "service/service_address.h"
 #include "settings/settings_keys.h"
@@ -72,7 +74,7 @@ class CheckEndToEnd : public ::testing::Test {
     Platform base;
     base.clock = &clock_;
     base.paths = &paths_;
-    base.settingStore = &store_;
+    base.settingStore = storeInUse_;
     base.logonTasks = &NativeLogonTasks();
     base.adapters = &adapters_;
     base.http = &NativeHttp();
@@ -87,7 +89,7 @@ class CheckEndToEnd : public ::testing::Test {
   template <typename Fn>
   auto WithStore(Fn fn) {
     Platform p;
-    p.settingStore = &store_;
+    p.settingStore = storeInUse_;
     p.paths = &paths_;
     ScopedPlatform scope(p);
     return fn();
@@ -100,6 +102,7 @@ class CheckEndToEnd : public ::testing::Test {
   FakeClock clock_;
   FakeAppPaths paths_;
   MemorySettingStore store_;
+  SettingStore* storeInUse_ = &store_;
   FakeAdapters adapters_;
   std::unique_ptr<service::UpdateService> service_;
   CheckEngineOutcome last_;
@@ -131,6 +134,37 @@ TEST_F(CheckEndToEnd, FirstCheckSetsUpAndFindsTheUpdates) {
   EXPECT_EQ(service_->store().ReportCount(), 2);
   // A second check leaves the first-run set-up alone: the removed entry is not made again.
   EXPECT_FALSE(fs::exists(dir_ / "config" / "autostart" / "Vel Quist.desktop"));
+}
+
+// A store that takes no change (a full disk, a store folder without write access): the check
+// says its outcome was not saved, and the identifier the service assigned is still used by this
+// process and stored once the store takes changes again.
+TEST_F(CheckEndToEnd, AnOutcomeTheStoreRefusesIsToldAndTheIdentifierIsKept) {
+  ASSERT_TRUE(StartService());
+  RefusingSettingStore refusing;
+  storeInUse_ = &refusing;
+  const CheckOutcome o = Check();
+  EXPECT_EQ(o.StableCountText, u"2");
+  EXPECT_FALSE(last_.OutcomeStored());
+  std::string notStored;
+  for (const CheckProblem& p : last_.problems)
+    if (p.what == kStoredOutcomeProblem) notStored += p.detail + ";";
+  // No "CheckProblem" was stored before, so none had to be removed.
+  EXPECT_EQ(notStored, "UserFlagId;IsFirst, NeedUpdateCount/NeedUpdateBetaCount, VelquistURL, NeedUpdateTime;");
+  EXPECT_FALSE(last_.ServiceFailed());
+  EXPECT_TRUE(refusing.tree.root().children.empty()) << "nothing was stored";
+  const Text assigned = IdentifierFromResultsUrl(o.ResultsUrl);
+  ASSERT_FALSE(assigned.empty());
+  EXPECT_EQ(WithStore([] { return ReadUserFlagId(); }), assigned);
+
+  // The next check sends it (a check without an identifier would be given a new one).
+  EXPECT_EQ(IdentifierFromResultsUrl(Check().ResultsUrl), assigned);
+  refusing.refuse = false;
+  EXPECT_EQ(WithStore([] { return ReadUserFlagId(); }), assigned);
+  EXPECT_EQ(WithStore([] { return settings::ReadText(settings::kUserFlagId); }), assigned) << "stored at last";
+  Check();
+  EXPECT_TRUE(last_.OutcomeStored());
+  storeInUse_ = &store_;
 }
 
 TEST_F(CheckEndToEnd, TwoChecksOfAnUnchangedMachineWriteTheSameFiles) {

@@ -22,6 +22,11 @@ port=$(sed -n 's|.* at http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$work/service.log
 "$build/tools/demo-machine/velquist-demo-machine" "$work/prefix" >/dev/null
 v=("$build/app/cli/velquist" --service "http://127.0.0.1:$port/")
 data=$XDG_CONFIG_HOME/Tessevant/Velquist
+# The demo tool writes only inside the prefix: its user's hidden versions are in that user's
+# profile there, and come into the data folder of this run as a user would bring them.
+[ -z "$(find "$XDG_CONFIG_HOME" -mindepth 1 2>/dev/null)" ] || fail "the demo tool wrote outside its prefix"
+mkdir -p "$data"
+cp "$work/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$data/"
 
 out=$("${v[@]}" check --machine "$work/prefix" --json)
 grep -q '"stable":7' <<<"$out" || fail "first check: $out"
@@ -166,7 +171,30 @@ if XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" hide GIMP --beta 2>"$work/err" 
   fail "a hide on a read-only data folder succeeded"
 fi
 grep -q 'velquist: ' "$work/err" || fail "the failed hide said nothing"
-chmod u+w "$ro/Tessevant/Velquist"
+# A check there, with the setting store's folder read-only too, finds the updates but cannot
+# store its outcome: it says so and fails, and status still shows the previous check.
+chmod a-w "$ro/Tessevant"
+before=$(XDG_CONFIG_HOME=$ro "${v[@]}" status)
+if out=$(XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" check --machine "$work/prefix" 2>"$work/err"); then
+  fail "a check whose outcome was not stored exited 0: $out"
+fi
+grep -q '^The outcome of this check could not be saved' <<<"$out" || fail "unsaved outcome: $out"
+grep -q 'could not be saved; `velquist status`' "$work/err" || fail "unsaved outcome: $(cat "$work/err")"
+after=$(XDG_CONFIG_HOME=$ro "${v[@]}" status)
+[ "$after" = "$before" ] || fail "unsaved outcome: status changed: $before // $after"
+out=$(XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" check --machine "$work/prefix" --json 2>/dev/null) || true
+grep -q '"outcomeStored":false' <<<"$out" || fail "unsaved outcome: json: $out"
+# A lock file that cannot be opened stops the check before it starts: unlocked, two could run.
+chmod u+w "$ro/Tessevant" "$ro/Tessevant/Velquist"
+chmod 0400 "$ro/Tessevant/Velquist/Velquist.lock"
+if XDG_CONFIG_HOME=$ro "${as_user[@]}" "${v[@]}" check --machine "$work/prefix" >"$work/out" 2>"$work/err"; then
+  fail "a check without its lock exited 0"
+fi
+grep -q 'the check did not run: the data folder cannot be locked (.*Velquist.lock' "$work/err" ||
+  fail "unusable lock: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "unusable lock: a report was printed: $(cat "$work/out")"
+[ "$(XDG_CONFIG_HOME=$ro "${v[@]}" status)" = "$before" ] || fail "unusable lock: status changed"
+chmod 0600 "$ro/Tessevant/Velquist/Velquist.lock"
 XDG_CONFIG_HOME=$ro "${v[@]}" results --json | grep -q '"name":"GIMP","offered":"3.0.0","track":"beta","visibility":"shown"' ||
   fail "the failed hide changed something"
 

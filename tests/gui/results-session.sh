@@ -12,6 +12,9 @@ text_of() { sed -n "s/^$1=//p" "$SOURCE_DIR/resources/lang/$2.lang" | head -1 | 
 results_from_linux_check() {
   local demo=$GUI_WORK/demo
   local v=("$LINUX_BUILD/app/cli/velquist" --service "$SERVICE_URL")
+  # The demo user's hidden versions, from that user's profile in the prefix.
+  mkdir -p "$demo/config/Tessevant/Velquist"
+  cp "$demo/prefix/drive_c/users/tester/AppData/Roaming/Tessevant/Velquist/XMLTEST.xml" "$demo/config/Tessevant/Velquist/"
   XDG_CONFIG_HOME=$demo/config "${v[@]}" check --machine "$demo/prefix" >/dev/null ||
     gui_fail "the Linux check of the demo machine failed"
   mkdir -p "$RESULTS_DATA"

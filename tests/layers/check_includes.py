@@ -16,12 +16,18 @@ TEST_ONLY = {"platform/fake", "platform/linux", "platform/win32", "support"}
 
 
 def read_table(doc):
-    """The allowed edges and the known exceptions of the fenced blocks between the markers."""
+    """The allowed edges, the groups and the known exceptions of the fenced blocks between the
+    markers. A group ("group NAME = folder/stem ...") is a layer of its own made of some files of
+    a folder: a member names the files that begin with it (folder/stem.h, folder/stem_test.cpp)."""
     text = doc.read_text(encoding="utf-8")
     begin, end = text.index("<!-- layers:begin -->"), text.index("<!-- layers:end -->")
-    allowed, exceptions, section = {}, {}, "allowed"
+    allowed, groups, exceptions, section = {}, {}, {}, "allowed"
     for line in text[begin:end].splitlines():
         line = line.strip()
+        if line.startswith("group "):
+            name, _, members = line[len("group "):].partition("=")
+            groups[name.strip()] = members.split()
+            continue
         if line.startswith("Known exceptions"):
             section = "exceptions"
         if ":" not in line or line.startswith(("<!--", "`")):
@@ -32,11 +38,16 @@ def read_table(doc):
         else:
             src, _, dst = head.partition("->")
             exceptions[(src.strip(), dst.strip())] = set(rest.split())
-    return allowed, exceptions
+    return allowed, groups, exceptions
 
 
-def module_of(path, modules):
-    """The longest folder of the table that holds path ('src/' dropped), or None."""
+def module_of(path, modules, groups):
+    """The group that holds path ('src/' dropped), else the longest folder of the table that
+    holds it, or None."""
+    for name, members in groups.items():
+        for member in members:
+            if path.startswith(member) and path[len(member):len(member) + 1] in (".", "_"):
+                return name
     parts = path.split("/")
     for n in range(len(parts) - 1, 0, -1):
         candidate = "/".join(parts[:n])
@@ -46,14 +57,14 @@ def module_of(path, modules):
 
 
 def check(root):
-    allowed, exceptions = read_table(root / "docs" / "layers.md")
+    allowed, groups, exceptions = read_table(root / "docs" / "layers.md")
     modules = set(allowed) | TEST_ONLY
     problems, used = [], set()
     files = sorted(p for top in ("src", "app") for p in (root / top).rglob("*")
                    if p.suffix in (".h", ".cpp") and p.is_file())
     for path in files:
         rel = path.relative_to(root).as_posix()
-        origin = module_of(rel[len("src/"):] if rel.startswith("src/") else rel, modules)
+        origin = module_of(rel[len("src/"):] if rel.startswith("src/") else rel, modules, groups)
         if origin is None:
             problems.append(f"{rel}: its folder has no row in docs/layers.md")
             continue
@@ -62,7 +73,7 @@ def check(root):
             match = INCLUDE.match(line)
             if not match or "/" not in match.group(1):
                 continue
-            target = module_of(match.group(1), modules)
+            target = module_of(match.group(1), modules, groups)
             if target is None or target == origin or target in allowed[origin] | extra:
                 continue
             if rel in exceptions.get((origin, target), ()):

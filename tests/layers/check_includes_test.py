@@ -11,7 +11,9 @@ TABLE = """
 ```
 base:
 core: base
-app/cli: base core
+top: base core
+app/cli: base core top
+group top = core/window
 ```
 Known exceptions:
 ```
@@ -56,6 +58,17 @@ class CheckIncludesTest(unittest.TestCase):
         })
         self.assertEqual(check_includes.check(root),
                          ['src/core/a.cpp:1: core may not include support ("support/temp_dir.h")'])
+
+    def test_a_group_is_a_layer_above_the_rest_of_its_folder(self):
+        root = self.tree({
+            "src/base/old.cpp": '#include "core/a.h"\n',
+            "src/core/window.cpp": '#include "core/window.h"\n#include "core/a.h"\n',
+            "src/core/window_test.cpp": '#include "core/window.h"\n',
+            "src/core/windows.cpp": '#include "core/window.h"\n',
+            "app/cli/main.cpp": '#include "core/window.h"\n',
+        })
+        self.assertEqual(check_includes.check(root),
+                         ['src/core/windows.cpp:1: core may not include top ("core/window.h")'])
 
     def test_an_exception_that_no_longer_occurs_and_an_unknown_folder_are_reported(self):
         root = self.tree({"src/extra/x.cpp": "\n"})

@@ -48,7 +48,7 @@ FixtureMachine::FixtureMachine(fs::path prefix, bool win64, Text user)
     : prefix_(std::move(prefix)), win64_(win64), user_(std::move(user)) {
   SetText(RegRoot::CurrentUser, kShellFolders, u"Start Menu", StartMenu());
   SetText(RegRoot::CurrentUser, kShellFolders, u"Desktop", Desktop());
-  SetText(RegRoot::CurrentUser, kShellFolders, u"AppData", u"C:\\users\\" + user_ + u"\\AppData\\Roaming");
+  SetText(RegRoot::CurrentUser, kShellFolders, u"AppData", AppData());
   SetText(RegRoot::LocalMachine, kShellFolders, u"Common Start Menu", CommonStartMenu());
   SetText(RegRoot::LocalMachine, kShellFolders, u"Common Desktop", CommonDesktop());
   SetText(RegRoot::LocalMachine, u"System\\CurrentControlSet\\Control\\ProductOptions", u"ProductType", u"WinNT");
@@ -59,6 +59,7 @@ FixtureMachine::FixtureMachine(fs::path prefix, bool win64, Text user)
 
 Text FixtureMachine::StartMenu() const { return u"C:\\users\\" + user_ + u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"; }
 Text FixtureMachine::Desktop() const { return u"C:\\users\\" + user_ + u"\\Desktop"; }
+Text FixtureMachine::AppData() const { return u"C:\\users\\" + user_ + u"\\AppData\\Roaming"; }
 Text FixtureMachine::CommonStartMenu() const { return u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu"; }
 Text FixtureMachine::CommonDesktop() const { return u"C:\\users\\Public\\Desktop"; }
 

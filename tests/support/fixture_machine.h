@@ -51,6 +51,7 @@ class FixtureMachine {
 
   Text StartMenu() const;       // the user's, as the registry names it
   Text Desktop() const;
+  Text AppData() const;         // the user's roaming application data
   Text CommonStartMenu() const;
   Text CommonDesktop() const;
 

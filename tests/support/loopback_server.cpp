@@ -46,6 +46,14 @@ bool Readable(Socket s, int ms) {
   return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait) > 0;
 }
 
+bool Writable(Socket s, int ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval wait{ms / 1000, (ms % 1000) * 1000};
+  return select(static_cast<int>(s) + 1, nullptr, &set, nullptr, &wait) > 0;
+}
+
 std::size_t ContentLength(const std::string& head) {
   std::string lower = head;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -87,6 +95,11 @@ std::string LoopbackServer::Url(std::string_view path) const {
 std::vector<std::string> LoopbackServer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+std::vector<LoopbackServer::Answered> LoopbackServer::Answers() const {
+  std::lock_guard lock(mutex_);
+  return answers_;
 }
 
 std::string LoopbackServer::HttpAnswer(int status, std::string_view body, std::string_view contentType) {
@@ -139,12 +152,36 @@ void LoopbackServer::Answer(std::intptr_t handle) {
   const int flags = 0;
 #endif
   std::size_t sent = 0;
+  bool refused = false;
   while (!stop_ && sent < reply.bytes.size()) {
     if (reply.trickleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMs));
     const std::size_t piece = reply.trickleMs > 0 ? 1 : reply.bytes.size() - sent;
     const int n = static_cast<int>(send(client, reply.bytes.data() + sent, static_cast<int>(piece), flags));
-    if (n <= 0) break;
+    if (n <= 0) {
+      refused = true;
+      break;
+    }
     sent += static_cast<std::size_t>(n);
+  }
+  // Waits for room rather than blocking in send: a client that stopped reading but never
+  // closes must not hold the server.
+  const std::string& piece = reply.endlessPiece;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kEndlessLimitSeconds);
+  for (std::size_t at = 0; !refused && !piece.empty() && !stop_ && sent < kEndlessLimitBytes &&
+                           std::chrono::steady_clock::now() < giveUp;) {
+    if (at == 0 && reply.endlessPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.endlessPauseMs));
+    if (!Writable(client, 20)) continue;
+    const int n = static_cast<int>(send(client, piece.data() + at, static_cast<int>(piece.size() - at), flags));
+    if (n <= 0) {
+      refused = true;
+      break;
+    }
+    sent += static_cast<std::size_t>(n);
+    at = (at + static_cast<std::size_t>(n)) % piece.size();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    answers_.push_back({sent, refused});
   }
   CloseSocket(client);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,7 +20,14 @@ class LoopbackServer {
     std::string bytes;  // written as they are; empty: the connection is closed without an answer
     int delayMs = 0;    // waited before answering
     int trickleMs = 0;  // waited before each byte of the answer: a service that answers slowly
+    // Sent again and again after `bytes` while the client takes it: an answer that never ends.
+    // The server gives up after kEndlessLimitBytes or kEndlessLimitSeconds, so that a client
+    // that never stops taking it still ends.
+    std::string endlessPiece;
+    int endlessPauseMs = 0;  // waited before each piece
   };
+  static constexpr std::size_t kEndlessLimitBytes = 256u << 20;
+  static constexpr int kEndlessLimitSeconds = 20;
   // Gets the request as received: request line, headers and the Content-Length body.
   using Handler = std::function<Reply(const std::string& request)>;
 
@@ -31,6 +39,13 @@ class LoopbackServer {
   int port() const { return port_; }
   std::string Url(std::string_view path) const;
   std::vector<std::string> Requests() const;
+  // Each answer written, in order: its bytes sent, and whether the client stopped taking it
+  // before it ended (or before the server gave up on an endless one).
+  struct Answered {
+    std::size_t bytes = 0;
+    bool refused = false;
+  };
+  std::vector<Answered> Answers() const;
 
   // A whole HTTP/1.1 answer with a Content-Length and "Connection: close".
   static std::string HttpAnswer(int status, std::string_view body,
@@ -48,6 +63,7 @@ class LoopbackServer {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::vector<Answered> answers_;
   std::thread thread_;
 };
 

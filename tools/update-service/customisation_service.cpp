@@ -11,11 +11,6 @@
 #include "service/json.h"
 
 namespace vq::service {
-namespace {
-
-constexpr int kAllBits = 63;
-constexpr int kStableBits = 1 | 2 | 4;
-constexpr int kBetaBits = 8 | 16 | 32;
 
 int ToInt(double number) {
   if (std::isnan(number)) return 0;
@@ -23,6 +18,12 @@ int ToInt(double number) {
   if (number <= INT_MIN) return INT_MIN;
   return static_cast<int>(number);
 }
+
+namespace {
+
+constexpr int kAllBits = 63;
+constexpr int kStableBits = 1 | 2 | 4;
+constexpr int kBetaBits = 8 | 16 | 32;
 
 int LeadingInt(const std::string& text) { return ParseLeadingInt(Utf8ToUtf16(text)); }
 

@@ -65,6 +65,9 @@ bool ParsePushDocument(const std::string& document, std::map<std::string, int>& 
 
 std::string HtmlEscape(const std::string& text);
 
+// A JSON number as an int: truncated and held to the range of int; not a number gives 0.
+int ToInt(double number);
+
 // The fields of an application/x-www-form-urlencoded body ("+" and %XX decoded); the first of
 // a repeated name counts.
 std::map<std::string, std::string> ParseFormBody(const std::string& body);

@@ -22,15 +22,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a request line and its headers may take besides the body.
-constexpr std::size_t kHeaderBytes = 64u << 10;
 // Waits are cut into slices so that a stopping server is noticed at once.
 constexpr auto kSlice = std::chrono::milliseconds(100);
+// Room for what a client sends after its header, read together with it.
+constexpr std::size_t kReadBytes = 4096;
+
+// Why the request being read could not be read on: it came too slowly, or it is longer than
+// its budget.
+enum class ReadFailure { None, TimedOut, TooLong };
 
 // Set on the thread that runs a connection: refuse it at once (too many open), or close it
-// once its answer is written (its body was refused unread).
+// once its answer is written (its body was refused, perhaps unread); why a read failed.
 thread_local bool t_refuseConnection = false;
 thread_local bool t_closeAfterAnswer = false;
+thread_local ReadFailure t_readFailure = ReadFailure::None;
 
 // Runs each connection on a thread of its own, at most `limit` at once; a connection past the
 // limit is run on the accepting thread, marked to be refused.
@@ -116,13 +121,14 @@ bool AddressOf(int sock, bool peer, std::string& ip, int& port) {
 class GuardedStream final : public httplib::Stream {
  public:
   GuardedStream(int sock, const ServerLimits& limits, const std::atomic<socket_t>& listener)
-      : sock_(sock), limits_(limits), listener_(listener) {}
+      : sock_(sock), limits_(limits), listener_(listener), buffer_(limits.maxHeaderBytes + kReadBytes) {}
 
   // Before each request of the connection.
   void BeginRequest() {
     readDeadline_ = Clock::now() + std::chrono::seconds(limits_.requestTimeoutSeconds);
     answering_ = false;
-    budget_ = limits_.maxBodyBytes + kHeaderBytes;
+    budget_ = limits_.maxBodyBytes + limits_.maxHeaderBytes;
+    t_readFailure = ReadFailure::None;
   }
 
   // Waits for a next request on a kept-alive connection.
@@ -130,20 +136,40 @@ class GuardedStream final : public httplib::Stream {
     return pos_ < length_ || Wait(POLLIN, Clock::now() + std::chrono::seconds(seconds));
   }
 
+  // Reads ahead until the request's header has ended; false when it is longer or has more lines
+  // than the limits allow. A header cut short by the client or by a time-out is left for the
+  // request's own reading to fail on.
+  bool HeaderFits() {
+    std::size_t scanned = 0;  // of the bytes at pos_, those searched for line ends
+    int lines = 0;
+    for (;;) {
+      for (; pos_ + scanned < length_; ++scanned) {
+        if (buffer_[pos_ + scanned] != '\n') continue;
+        // The request line and the blank line that ends the header are no header lines.
+        if (scanned >= 3 && std::memcmp(&buffer_[pos_ + scanned - 3], "\r\n\r\n", 4) == 0) return true;
+        if (++lines > limits_.maxHeaderLines + 1) return false;
+      }
+      if (scanned >= limits_.maxHeaderBytes) return false;
+      if (pos_ > 0) {  // the header is read into one piece of the buffer
+        std::memmove(buffer_.data(), buffer_.data() + pos_, length_ - pos_);
+        length_ -= pos_;
+        pos_ = 0;
+      }
+      if (Fill(buffer_.size() - length_) <= 0) return true;
+    }
+  }
+
   bool is_readable() const override { return pos_ < length_ || Wait(POLLIN, readDeadline_); }
   bool is_writable() const override { return Wait(POLLOUT, answering_ ? writeDeadline_ : WriteDeadline()); }
 
   ssize_t read(char* ptr, std::size_t size) override {
     if (pos_ == length_) {
-      if (budget_ == 0 || !Wait(POLLIN, readDeadline_)) return -1;
-      const ssize_t n = recv(sock_, buffer_, std::min(sizeof buffer_, budget_), 0);
-      if (n <= 0) return n < 0 ? -1 : 0;
-      budget_ -= static_cast<std::size_t>(n);
-      pos_ = 0;
-      length_ = static_cast<std::size_t>(n);
+      pos_ = length_ = 0;
+      const ssize_t n = Fill(kReadBytes);
+      if (n <= 0) return n;
     }
     const std::size_t n = std::min(size, length_ - pos_);
-    std::memcpy(ptr, buffer_ + pos_, n);
+    std::memcpy(ptr, buffer_.data() + pos_, n);
     pos_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -165,12 +191,30 @@ class GuardedStream final : public httplib::Stream {
  private:
   Clock::time_point WriteDeadline() const { return Clock::now() + std::chrono::seconds(limits_.requestTimeoutSeconds); }
 
+  // Receives at most `room` bytes after those held, within the request's budget: the count, 0
+  // when the client closed, -1 on a failure (noted in t_readFailure).
+  ssize_t Fill(std::size_t room) {
+    if (budget_ == 0) {
+      t_readFailure = ReadFailure::TooLong;
+      return -1;
+    }
+    if (!Wait(POLLIN, readDeadline_)) return -1;
+    const ssize_t n = recv(sock_, buffer_.data() + length_, std::min(room, budget_), 0);
+    if (n <= 0) return n < 0 ? -1 : 0;
+    budget_ -= static_cast<std::size_t>(n);
+    length_ += static_cast<std::size_t>(n);
+    return n;
+  }
+
   // Until the socket is ready, the read time-out passes, the deadline passes or the server stops.
   bool Wait(short events, Clock::time_point deadline) const {
     const auto end = std::min(deadline, Clock::now() + std::chrono::seconds(limits_.readTimeoutSeconds));
     while (listener_ != INVALID_SOCKET) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() <= 0) {
+        t_readFailure = ReadFailure::TimedOut;
+        return false;
+      }
       pollfd p{sock_, events, 0};
       const int ready = poll(&p, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kSlice)).count()));
       if (ready > 0) return true;
@@ -186,7 +230,7 @@ class GuardedStream final : public httplib::Stream {
   Clock::time_point writeDeadline_{};
   bool answering_ = false;
   std::size_t budget_ = 0;
-  char buffer_[4096];
+  std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t length_ = 0;
 };
@@ -213,6 +257,33 @@ void Refuse(int sock) {
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
       "Retry-After: 1\r\nConnection: close\r\n\r\nbusy\n";
   [[maybe_unused]] const ssize_t sent = send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void RefuseHeader(int sock) {
+  static constexpr char kTooLarge[] =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain\r\nContent-Length: 24\r\n"
+      "Connection: close\r\n\r\nthe header is too large\n";
+  [[maybe_unused]] const ssize_t sent = send(sock, kTooLarge, sizeof kTooLarge - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool CarriesBody(const httplib::Request& req) {
+  const std::string length = req.get_header_value("Content-Length");
+  return req.has_header("Transfer-Encoding") || (!length.empty() && length.find_first_not_of('0') != std::string::npos);
+}
+
+// The answer to a body that could not be read whole, by why not: too large, too late, or as the
+// library judged it (malformed, cut short, in a broken coding).
+void AnswerBodyFailure(bool tooLarge, httplib::Response& res) {
+  if (tooLarge || t_readFailure == ReadFailure::TooLong) {
+    res.status = 413;
+    res.set_content("the request is too large\n", "text/plain");
+  } else if (t_readFailure == ReadFailure::TimedOut) {
+    res.status = 408;
+    res.set_content("the request did not arrive in time\n", "text/plain");
+  } else {
+    if (res.status < 400) res.status = 400;
+    res.set_content("the request body cannot be read\n", "text/plain");
+  }
 }
 
 // A declared body over the limit is answered at once, before a byte of it is read.
@@ -253,6 +324,16 @@ class GuardedServer final : public httplib::Server {
     set_expect_100_continue_handler([limit](const httplib::Request& req, httplib::Response& res) {
       return RefuseLongBodies(limit, req, res) == HandlerResponse::Handled ? 413 : 100;
     });
+    // A body the library could not read (the handlers' own reading answers for itself) is
+    // answered with the reason; after any refusal of a body the connection ends, since what is
+    // left of the body would otherwise be read as the next request.
+    set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (res.status == 400 && t_readFailure != ReadFailure::None) AnswerBodyFailure(false, res);
+      if (res.status >= 400 && CarriesBody(req)) {
+        res.set_header("Connection", "close");
+        t_closeAfterAnswer = true;
+      }
+    });
     const int connections = limits_.maxConnections;
     new_task_queue = [connections] { return new ConnectionQueue(connections); };
   }
@@ -269,6 +350,11 @@ class GuardedServer final : public httplib::Server {
         if (svr_sock_ == INVALID_SOCKET || !stream.AwaitRequest(static_cast<int>(keep_alive_timeout_sec_))) break;
         stream.BeginRequest();
         t_closeAfterAnswer = false;
+        if (!stream.HeaderFits()) {
+          RefuseHeader(sock);
+          gently = true;
+          break;
+        }
         bool closed = false;
         ok = process_request(stream, count == 1, closed, nullptr);
         if (t_closeAfterAnswer) gently = true;
@@ -288,6 +374,18 @@ class GuardedServer final : public httplib::Server {
 };
 
 }  // namespace
+
+bool ReadFormBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body, httplib::Response& res) {
+  bool tooLarge = false;
+  const bool whole = reader([&](const char* data, std::size_t length) {
+    tooLarge = body.size() + length > limit;
+    if (tooLarge) return false;
+    body.append(data, length);
+    return true;
+  });
+  if (!whole) AnswerBodyFailure(tooLarge, res);
+  return whole;
+}
 
 std::unique_ptr<httplib::Server> MakeGuardedServer(const ServerLimits& limits) {
   return std::make_unique<GuardedServer>(limits);

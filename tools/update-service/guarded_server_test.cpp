@@ -1,5 +1,5 @@
 // The reference service under hostile clients: a port in use, slow and idle connections, bodies
-// too long to take in.
+// too long to take in, headers too long or too many, bodies that are malformed or stop coming.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -49,6 +49,8 @@ class RawClient {
     return answer;
   }
   bool closedByServer() const { return closedByServer_; }
+  // Stops sending: the server sees the end of the request.
+  void EndSending() { shutdown(fd_, SHUT_WR); }
 
  private:
   int fd_ = -1;
@@ -162,6 +164,72 @@ TEST_F(GuardedServiceTest, ABodyPastTheLimitIsRefusedBeforeItIsRead) {
       EXPECT_TRUE(client.closedByServer()) << path;
     }
   }
+  EXPECT_TRUE(Get(*service, "sf.php?pv=6.1.0.1").Ok());
+}
+
+std::string Chunked(const std::string& path, const std::string& chunks) {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// Each hostile request gets one answer, with a status that says what was wrong, and the server
+// ends the connection: nothing after the refused part is read as a request of its own.
+TEST_F(GuardedServiceTest, HostileRequestsAreAnsweredByWhatIsWrongAndTheConnectionEnds) {
+  ServerLimits limits;
+  limits.maxBodyBytes = 16u << 10;
+  limits.requestTimeoutSeconds = 1;
+  const auto service = Start(limits);
+  const std::string get = "GET /sf.php?pv=6.1.0.1 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  std::string manyLines, longLines, fewLines;
+  for (int i = 0; i < 101; ++i) manyLines += "X-Line-" + std::to_string(i) + ": b\r\n";
+  for (int i = 0; i < 9; ++i) longLines += "X-Long-" + std::to_string(i) + ": " + std::string(8000, 'a') + "\r\n";
+  for (int i = 0; i < 98; ++i) fewLines += "X-Line-" + std::to_string(i) + ": b\r\n";
+  std::string pastTheBudget;  // past the body limit, then what would read as a request
+  for (int i = 0; i < 100; ++i) pastTheBudget += "400\r\n" + std::string(1024, 'x') + "\r\n";
+  pastTheBudget += "400\r\n" + get + "\r\n" + std::string(1024 - get.size() - 2, 'y') + "\r\n0\r\n\r\n";
+  const std::string form = "POST /customize_results.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string soap = "POST /server.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+  const struct {
+    const char* what;
+    std::string request;
+    bool endSending;  // the client sends nothing more but still reads the answer
+    const char* status;
+  } cases[] = {
+      {"too many header lines", get + manyLines + "\r\n", false, "431"},
+      {"a header too long in all", get + longLines + "\r\n", false, "431"},
+      {"a header that never ends", get + manyLines, false, "431"},
+      {"a form body past the limit", Chunked("/customize_results.php", pastTheBudget), false, "413"},
+      {"a body past the limit", Chunked("/server.php", pastTheBudget), false, "413"},
+      {"a malformed chunked form body", Chunked("/customize_results.php", "zz\r\nid=1\r\n0\r\n\r\n") + get + "\r\n",
+       false, "400"},
+      {"a form body cut short", form + "Content-Length: 100\r\n\r\ntype=pull", true, "400"},
+      {"a form body that stops coming", form + "Content-Length: 100\r\n\r\ntype=pull", false, "408"},
+      {"a body that stops coming", soap + "Content-Length: 100\r\n\r\n<x/>", false, "408"},
+      {"a form body in a broken coding", form + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n" + get + "\r\n",
+       false, "400"},
+  };
+  for (const auto& c : cases) {
+    RawClient client(service->port());
+    ASSERT_TRUE(client.connected()) << c.what;
+    EXPECT_TRUE(client.Send(c.request)) << c.what;
+    if (c.endSending) client.EndSending();
+    const std::string answer = client.ReceiveAll();
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << answer.substr(0, 200);
+    EXPECT_EQ(CountOf(answer, "HTTP/1.1 "), 1u) << c.what << ": " << answer.substr(0, 400);
+    EXPECT_TRUE(client.closedByServer()) << c.what;
+  }
+  // Within the limits, the same service answers.
+  RawClient client(service->port());
+  ASSERT_TRUE(client.connected());
+  client.Send(get + fewLines + "Connection: close\r\n\r\n");
+  EXPECT_EQ(client.ReceiveAll().rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_TRUE(Get(*service, "sf.php?pv=6.1.0.1").Ok());
 }
 

@@ -24,13 +24,13 @@ std::string DefaultState() {
   return (folder / "state.sqlite").string();
 }
 
-// Installed, the demo data lies in share/velquist/service beside the bin folder; a build tree
+// Installed, the demo data lies in share/velquist-service beside the bin folder; a build tree
 // has none there and serves the sources' data folder.
 std::filesystem::path DefaultData() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "velquist" / "service";
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "velquist-service";
     if (std::filesystem::is_directory(installed, ec)) return installed;
   }
   return VELQUIST_SERVICE_DATA;
@@ -58,7 +58,11 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::Range(1, 3600));
   app.add_option("--max-connections", limits.maxConnections, "connections served at once; more are answered 503")
       ->capture_default_str()->check(CLI::Range(1, 4096));
-  app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault");
+  app.add_option("--max-header", limits.maxHeaderBytes, "longest request line and header in bytes; a longer one is answered 431")
+      ->capture_default_str()->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 20));
+  app.add_option("--max-header-lines", limits.maxHeaderLines, "most header lines of a request; more are answered 431")
+      ->capture_default_str()->check(CLI::Range(8, 10000));
+  app.add_option("--fault", faults, "ENDPOINT=MODE: http500, close, delay[:MS], truncated, malformed, soapfault, endless, overlong");
   CLI11_PARSE(app, argc, argv);
 
   vq::service::UpdateService service(options);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,9 @@ namespace vq::service {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What an over-long answer declares: far more than any client takes.
+constexpr std::size_t kOverlongBytes = 1000000000000ull;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,21 +84,8 @@ void SetPageHeaders(httplib::Response& res) {
                  "base-uri 'none'");
 }
 
-// The whole body of a form post, up to 4 MiB; a longer one is answered 413.
-bool ReadFormBody(const httplib::ContentReader& reader, std::string& body, httplib::Response& res) {
-  constexpr std::size_t kLimit = 4u << 20;
-  const bool whole = reader([&](const char* data, std::size_t length) {
-    if (body.size() + length > kLimit) return false;
-    body.append(data, length);
-    return true;
-  });
-  if (!whole) {
-    res.status = 413;
-    res.set_content("the form is too large", "text/plain");
-  }
-  return whole;
-}
-
+// The longest form body taken: a push of many programs is long, but not this long.
+constexpr std::size_t kFormLimit = 4u << 20;
 
 }  // namespace
 
@@ -102,7 +93,7 @@ bool ParseFault(const std::string& text, Fault& fault) {
   static const std::map<std::string, FaultMode> kModes = {
       {"none", FaultMode::None},           {"http500", FaultMode::Http500},     {"close", FaultMode::Close},
       {"delay", FaultMode::Delay},         {"truncated", FaultMode::Truncated}, {"malformed", FaultMode::Malformed},
-      {"soapfault", FaultMode::SoapFault},
+      {"soapfault", FaultMode::SoapFault}, {"endless", FaultMode::Endless},     {"overlong", FaultMode::Overlong},
   };
   const std::string name = text.substr(0, text.find(':'));
   const auto it = kModes.find(name);
@@ -225,6 +216,10 @@ bool UpdateService::ApplyFault(const std::string& endpoint, const httplib::Reque
       });
       return true;
     }
+    case FaultMode::Endless:
+    case FaultMode::Overlong:
+      SendForever(endpoint, fault.mode == FaultMode::Overlong, body, contentType, res);
+      return true;
     case FaultMode::SoapFault:
       if (endpoint == "server.php") {
         res.status = 500;
@@ -238,6 +233,32 @@ bool UpdateService::ApplyFault(const std::string& endpoint, const httplib::Reque
       return true;
   }
   return false;
+}
+
+// Half the body, then white space as fast as the client takes it, until it stops taking it or
+// the service stops: the answer never ends, nor becomes whole. How much was taken goes to the log.
+void UpdateService::SendForever(const std::string& endpoint, bool declared, const std::string& body,
+                                const std::string& contentType, httplib::Response& res) {
+  auto start = std::make_shared<std::string>(body.substr(0, body.size() / 2));
+  auto filler = std::make_shared<std::string>(64u << 10, ' ');
+  auto sent = std::make_shared<std::uint64_t>(0);
+  const auto provide = [this, start, filler, sent](std::size_t, httplib::DataSink& sink) {
+    const std::string& piece = *sent == 0 && !start->empty() ? *start : *filler;
+    if (stopping_ || !sink.write(piece.data(), piece.size())) return false;
+    *sent += piece.size();
+    return true;
+  };
+  const auto report = [endpoint, sent](bool) {
+    std::fprintf(stderr, "velquist-service: the endless answer of %s ended after %llu bytes\n", endpoint.c_str(),
+                 static_cast<unsigned long long>(*sent));
+  };
+  if (declared) {
+    res.set_content_provider(
+        kOverlongBytes, contentType,
+        [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); }, report);
+  } else {
+    res.set_chunked_content_provider(contentType, provide, report);
+  }
 }
 
 void UpdateService::ServeFile(const std::string& endpoint, const std::string& name, const std::string& contentType,
@@ -297,14 +318,14 @@ void UpdateService::Route() {
   server_->Post("/customize_results.php", [this](const httplib::Request& req, httplib::Response& res,
                                                  const httplib::ContentReader& reader) {
     std::string body;
-    if (ReadFormBody(reader, body, res)) ServeCustomise(req, body, res);
+    if (ReadFormBody(reader, kFormLimit, body, res)) ServeCustomise(req, body, res);
   });
   server_->Get(R"(/results/([0-9a-f]{1,64})/)",
                [this](const httplib::Request& req, httplib::Response& res) { ServeResultsPage(req, res); });
   server_->Post(R"(/results/([0-9a-f]{1,64})/choices)", [this](const httplib::Request& req, httplib::Response& res,
                                                                 const httplib::ContentReader& reader) {
     std::string body;
-    if (ReadFormBody(reader, body, res)) ServePageChoices(req, body, res);
+    if (ReadFormBody(reader, kFormLimit, body, res)) ServePageChoices(req, body, res);
   });
   server_->Post("/fault", [this](const httplib::Request& req, httplib::Response& res) {
     Fault fault;
@@ -416,7 +437,7 @@ std::vector<std::string> UpdateService::RecordReport(const Comp3Request& request
   report.bit = text(u"bit");
   report.ver = text(u"ver");
   const JsonValue* hbv = code->Find(u"hbv");
-  report.hbv = hbv ? static_cast<int>(hbv->Number()) : 0;
+  report.hbv = hbv ? ToInt(hbv->Number()) : 0;
   if (!store_.AddReport(report)) return refused;
   return {"0", origin + "/results/" + id + "/"};
 }

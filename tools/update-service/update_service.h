@@ -33,6 +33,8 @@ enum class FaultMode {
   Truncated,    // the announced length, half the body, then the connection closes
   Malformed,    // a body of the right kind that does not parse (XML, announcement, rule offer)
   SoapFault,    // a SOAP-ENV:Fault (server.php; elsewhere as Http500)
+  Endless,      // a chunked answer that never ends: half the body, then white space without end
+  Overlong,     // a declared length of 10^12 bytes, then the same as Endless
 };
 
 struct Fault {
@@ -40,7 +42,8 @@ struct Fault {
   int delayMs = 35000;  // past the client's 30 s receive time-out
 };
 
-// "http500", "close", "delay" or "delay:MS", "truncated", "malformed", "soapfault", "none".
+// "http500", "close", "delay" or "delay:MS", "truncated", "malformed", "soapfault", "endless",
+// "overlong", "none".
 bool ParseFault(const std::string& text, Fault& fault);
 
 // The endpoints a fault can be set on.
@@ -81,6 +84,8 @@ class UpdateService {
   // True when the fault answered the request.
   bool ApplyFault(const std::string& endpoint, const httplib::Request& req, httplib::Response& res,
                   const std::string& body, const std::string& contentType);
+  void SendForever(const std::string& endpoint, bool declared, const std::string& body, const std::string& contentType,
+                   httplib::Response& res);
   void ServeFile(const std::string& endpoint, const std::string& name, const std::string& contentType,
                  const httplib::Request& req, httplib::Response& res);
   std::string Origin(const httplib::Request& req) const;

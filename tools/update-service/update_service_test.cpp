@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "base/files.h"
@@ -114,13 +115,30 @@ TEST_F(ReferenceServiceTest, RefusesAMalformedSoftList) {
   EXPECT_EQ(service_->store().ReportCount(), 0);
 }
 
+// The machine's numbers are held to the range of int whatever a client sends.
+TEST_F(ReferenceServiceTest, StoresTheReportsBetaChoiceWithinTheRangeOfInt) {
+  const struct {
+    const char* hbv;
+    int stored;
+  } cases[] = {{"1", 1}, {"0", 0}, {"1e300", INT_MAX}, {"-1e300", INT_MIN}, {"2.9", 2}, {"\"1\"", 0}};
+  for (const auto& c : cases) {
+    const std::string code = std::string("{\"bit\":\"64bit\",\"hbv\":") + c.hbv + ",\"os\":\"w\",\"ver\":\"v2\"}";
+    std::vector<Text> answers;
+    ASSERT_FALSE(InvokeComp3(answers, code, {{"1001", "1", "1", "9"}})) << c.hbv;
+    ASSERT_EQ(answers.size(), 2u);
+    Report report;
+    ASSERT_TRUE(service_->store().LatestReport(Utf16ToUtf8(IdentifierFromResultsUrl(answers[1])), report)) << c.hbv;
+    EXPECT_EQ(report.hbv, c.stored) << c.hbv;
+  }
+}
+
 TEST_F(ReferenceServiceTest, EveryFaultOfTheHttpEndpointsFailsTheRequest) {
   const std::pair<const char*, const char*> endpoints[] = {
       {"sf.php", "sf.php?pv=6.1.0.1"}, {"WebUpdate.xml", "WebUpdate.xml"}, {"ini_request.php", "ini_request.php"},
       {"rule.ini", "rule.ini"}};
   for (const auto& [endpoint, path] : endpoints) {
     const std::string healthy = Get(path).body;
-    for (const char* mode : {"http500", "close", "truncated", "delay:3000", "malformed"}) {
+    for (const char* mode : {"http500", "close", "truncated", "delay:3000", "malformed", "endless", "overlong"}) {
       Fault fault;
       ASSERT_TRUE(ParseFault(mode, fault));
       ASSERT_TRUE(service_->SetFault(endpoint, fault));
@@ -135,7 +153,7 @@ TEST_F(ReferenceServiceTest, EveryFaultOfTheHttpEndpointsFailsTheRequest) {
 
 TEST_F(ReferenceServiceTest, EveryFaultOfTheSoapEndpointFailsTheExchange) {
   SetServiceTimeouts({2, 2, 1});
-  for (const char* mode : {"http500", "close", "truncated", "delay:2500", "malformed", "soapfault"}) {
+  for (const char* mode : {"http500", "close", "truncated", "delay:2500", "malformed", "soapfault", "endless", "overlong"}) {
     Fault fault;
     ASSERT_TRUE(ParseFault(mode, fault));
     ASSERT_TRUE(service_->SetFault("server.php", fault));
@@ -195,7 +213,7 @@ TEST_F(ClientRunTest, EveryFaultEndsInTheDefaultOutcomeWithTheOldFilesIntact) {
   xml.replace(xml.find("version=\"3\""), 11, "version=\"4\"");
   ASSERT_TRUE(WriteFileAtomically(dir_.path() / "data" / "WebUpdate.xml", xml));
   for (const char* endpoint : {"sf.php", "WebUpdate.xml", "server.php"}) {
-    for (const char* mode : {"http500", "close", "truncated", "delay:2500", "malformed", "soapfault"}) {
+    for (const char* mode : {"http500", "close", "truncated", "delay:2500", "malformed", "soapfault", "endless", "overlong"}) {
       Fault fault;
       ASSERT_TRUE(ParseFault(mode, fault));
       service_->SetFault(endpoint, fault);

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/url.h"
 #include "base/utf.h"
 #include "platform/native_http.h"
+#include "platform/win32/connection_guard_win32.h"
 
 namespace vq {
 namespace {
@@ -148,6 +150,10 @@ class WinInetHttp final : public Http {
     SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, bounded.connectTimeoutMs);
     SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, bounded.transferTimeoutMs);
     SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, bounded.transferTimeoutMs);
+    // Goes before the handles do: an answer given up on is never read on when they close.
+    std::vector<Server> servers = ProxiesOf(session.get());
+    servers.push_back({target.host, target.port});
+    ConnectionGuard guard(std::move(servers), deadline);
 
     static const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
     const BOOL sent =
@@ -179,6 +185,7 @@ class WinInetHttp final : public Http {
       if (stream) (*stream)(std::string_view(buffer, read));
       else body.append(buffer, read);
     }
+    guard.Completed();
     // An answer that ended before its announced length broke off.
     if (hasLength && received != announced) return response;
     response.transportOk = true;

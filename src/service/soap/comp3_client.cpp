@@ -130,6 +130,7 @@ void SetUpComp3Context(struct soap* soap, const Comp3Call& call, std::vector<Nam
   soap->recv_timeout = call.receiveTimeoutSeconds;
   soap->transfer_timeout = call.connectTimeoutSeconds + call.sendTimeoutSeconds + call.receiveTimeoutSeconds;
   soap->recv_maxlength = kMaxAnswerBytes;
+  soap->maxlength = kMaxAnswerItemBytes;
 #ifdef MSG_NOSIGNAL
   soap->socket_flags = MSG_NOSIGNAL;  // a service that hangs up fails the exchange, not the process
 #endif

@@ -33,6 +33,11 @@ struct Comp3Answer {
   int httpStatus = 0;               // Failure::HttpStatus
 };
 
+// The longest answer item taken. The answer is a status and a results address (4 KiB at most);
+// one item of tens of MB would otherwise be held several times over while it is read. A longer
+// item fails the exchange as an unreadable answer.
+inline constexpr long kMaxAnswerItemBytes = 64 << 10;
+
 Comp3Answer CallComp3(const Comp3Call& call, const std::vector<SoftListRow>& softlist, const std::string& code);
 
 }  // namespace vq

@@ -171,6 +171,8 @@ TEST(Comp3Client, ReadsAnswerItemsWhateverTheyAreNamed) {
       {"empty", Answer("", " SOAP-ENC:arrayType=\"xsd:string[0]\""), {}},
       {"no array", Envelope("<ns1:comp3Response></ns1:comp3Response>"), {}},
       {"escaped", Answer("<item>1</item><item>a&amp;b&#x3C;</item>"), {"1", "a&b<"}},
+      {"longest item", Answer("<item>0</item><item>" + std::string(kMaxAnswerItemBytes, 'u') + "</item>"),
+       {"0", std::string(kMaxAnswerItemBytes, 'u')}},
   };
   for (const Case& c : cases) {
     LoopbackServer server([&](const std::string&) { return LoopbackServer::Reply{LoopbackServer::HttpAnswer(200, c.answer)}; });
@@ -196,6 +198,9 @@ TEST(Comp3Client, EveryBrokenExchangeFails) {
       {"not SOAP", {LoopbackServer::HttpAnswer(200, "url=")}},
       {"truncated", {LoopbackServer::HttpAnswer(200, Answer("<item>0</item>")).substr(0, 300)}},
       {"too late", {LoopbackServer::HttpAnswer(200, Answer("<item>0</item>")), 2500}},
+      {"an item too long",
+       {LoopbackServer::HttpAnswer(200, Answer("<item>0</item><item>" + std::string(kMaxAnswerItemBytes + 1, 'u') +
+                                                   "</item>"))}},
   };
   for (const Case& c : cases) {
     LoopbackServer server([&](const std::string&) { return c.reply; });

@@ -6,7 +6,7 @@
 namespace vq::win32 {
 
 HFONT FontCache::Get(const ui::FontSpec& s) {
-  auto key = std::make_tuple(s.face, s.height, s.width, s.weight, s.quality, s.charset);
+  auto key = std::make_tuple(s.face, s.height, s.width, s.weight, s.quality, s.charset, s.pitchAndFamily);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return static_cast<HFONT>(it->second.get());
   LOGFONTW lf{};
@@ -15,7 +15,7 @@ HFONT FontCache::Get(const ui::FontSpec& s) {
   lf.lfWeight = s.weight;
   lf.lfQuality = static_cast<BYTE>(s.quality);
   lf.lfCharSet = static_cast<BYTE>(s.charset);
-  lf.lfPitchAndFamily = DEFAULT_PITCH;
+  lf.lfPitchAndFamily = static_cast<BYTE>(s.pitchAndFamily);
   const std::wstring face(s.face.begin(), s.face.end());
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   HFONT font = CreateFontIndirectW(&lf);

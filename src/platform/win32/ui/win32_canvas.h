@@ -16,7 +16,7 @@ class FontCache {
   HFONT Get(const ui::FontSpec& spec);
 
  private:
-  std::map<std::tuple<Text, int, int, int, int, int>, UniqueGdiObject> fonts_;
+  std::map<std::tuple<Text, int, int, int, int, int, int>, UniqueGdiObject> fonts_;
 };
 
 class Win32Canvas final : public ui::Canvas {
