@@ -11,7 +11,7 @@ bool IsCatalogue(const CatalogueShape& shape) {
   if (!shape.count) return shape.named;
   // A declared count must be met; "0" is how a catalogue says that it is empty.
   const Text digits = Trim(*shape.count);
-  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of(u"0123456789") != Text::npos) return false;
   return static_cast<std::size_t>(ParseLeadingInt(digits)) == shape.programs && (shape.programs == 0 || shape.named);
 }
 
