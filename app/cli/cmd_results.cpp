@@ -119,11 +119,18 @@ int RunVisibility(const VisibilityOptions& o, int visibility) {
               << "; nothing changed\n";
     return kExitFailure;
   }
-  if (anyChanged) PushCustomisations(onlyStable, changed);
+  // The change stays here whatever the service does; a push it did not take is the command's
+  // failure, as a check's failed exchange is.
+  const PushOutcome push = anyChanged ? PushCustomisations(onlyStable, changed) : PushOutcome{true, {}};
   StorePendingCounts(HideList().Snapshot(), nullptr);
 
   const UpdateReport report = StoredReport();
   std::cout << ReportText(report);
+  if (!push.sent) {
+    std::cerr << "velquist: changed here, but the update service was not told: " << push.problem
+              << "; its results page keeps the earlier choice\n";
+    return kExitFailure;
+  }
   return kExitOk;
 }
 

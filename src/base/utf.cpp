@@ -5,6 +5,11 @@ namespace vq {
 Text Utf8ToUtf16(std::string_view in) {
   Text out;
   out.reserve(in.size());
+  AppendUtf8ToUtf16(out, in);
+  return out;
+}
+
+void AppendUtf8ToUtf16(Text& out, std::string_view in) {
   std::size_t i = 0;
   const std::size_t n = in.size();
   auto cont = [&](std::size_t k) { return k < n && (static_cast<unsigned char>(in[k]) & 0xC0) == 0x80; };
@@ -47,7 +52,6 @@ Text Utf8ToUtf16(std::string_view in) {
     }
     i += len;
   }
-  return out;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

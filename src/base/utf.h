@@ -10,6 +10,8 @@ namespace vq {
 
 // Malformed sequences become U+FFFD, one per offending byte.
 Text Utf8ToUtf16(std::string_view bytes);
+// Utf8ToUtf16 appended to `out`, with no text of its own in between.
+void AppendUtf8ToUtf16(Text& out, std::string_view bytes);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(TextView text);
 // One code point (at most U+10FFFF) appended as UTF-8.

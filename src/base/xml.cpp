@@ -12,8 +12,8 @@ namespace {
 
 // Whitespace-only text is kept when it is all an element holds, so `<a> </a>` reads back " ".
 // An element's first text is kept in the element itself, not in a node of its own: that
-// halves the nodes of a file of short fields (the catalogue). The defaults already leave
-// DOCTYPE and external entities alone.
+// halves the nodes of a file of short fields (the catalogue); see IsKeptOnlyByEmbedding for
+// the one node this adds. The defaults already leave DOCTYPE and external entities alone.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 constexpr unsigned kFormatOptions = pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags;
 
@@ -26,6 +26,22 @@ pugi::xml_node_struct* ElementAtOrAfter(pugi::xml_node node) {
 
 bool IsCharacterData(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+bool IsBlank(const char* text) {
+  for (; *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  return true;
+}
+
+// The parser keeps white space that runs up to an end tag when the element has no child node
+// yet. A text kept in the element itself is no child node, so `<a>x<!-- c -->\n</a>` keeps the
+// "\n" as the element's only child, where without embedding it would follow the child "x" and
+// be dropped. Such a node is not part of the element's text.
+bool IsKeptOnlyByEmbedding(const pugi::xml_node& node) {
+  const pugi::xml_node parent = node.parent();
+  return node.type() == pugi::node_pcdata && *parent.value() && parent.type() == pugi::node_element &&
+         !node.previous_sibling() && !node.next_sibling() && IsBlank(node.value());
 }
 
 std::string ToUtf8(TextView text) { return Utf16ToUtf8(text); }
@@ -59,14 +75,15 @@ Text Element::GetText() const {
   // An element's value is the text it holds before any child (see kParseOptions).
   const char* own = self.value();
   const pugi::xml_node first = self.first_child();
-  if (!first) return Utf8ToUtf16(own);
+  if (!first || IsKeptOnlyByEmbedding(first)) return Utf8ToUtf16(own);
   if (!*own && !first.next_sibling() && IsCharacterData(first)) return Utf8ToUtf16(first.value());
 
   // Walk the subtree without recursion, so a deeply nested file cannot exhaust the stack.
   std::string bytes = own;
   pugi::xml_node node = first;
   while (node && node != self) {
-    if (IsCharacterData(node) || node.type() == pugi::node_element) bytes += node.value();
+    if (node.type() == pugi::node_element || (IsCharacterData(node) && !IsKeptOnlyByEmbedding(node)))
+      bytes += node.value();
     if (node.first_child()) {
       node = node.first_child();
       continue;

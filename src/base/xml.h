@@ -79,7 +79,8 @@ class Element {
   // The text content: all character data inside the element, CDATA included, descendants
   // included, in document order; comments and processing instructions do not count. `<a>x</a>`
   // gives "x" and `<a>x<b>y</b></a>` gives "xy". White space is kept as written (" 1" stays
-  // " 1"); a text of only white space counts when it is the element's only content.
+  // " 1"); a run of only white space between two pieces of markup is no text (`<a>x<!-- c -->
+  // </a>` gives "x"), unless it is all the element holds (`<a> </a>` gives " ").
   Text GetText() const;
 
   ElementRange Children() const;

@@ -93,11 +93,23 @@ TEST(XmlTest, ElementTextIsAllCharacterDataInside) {
       {"<a><![CDATA[<&>]]></a>", "<&>"},
       {"<a>&amp;&lt;&gt;&quot;&apos;&#228;&#x20AC;</a>", "&<>\"'ä€"},
       {"<a>line\r\nnext</a>", "line\nnext"},
+      // White space between markup is no text, unless it is all the element holds.
+      {"<a>x32<!-- note -->\n</a>", "x32"},
+      {"<a>x<?p q?>\r\n  </a>", "x"},
+      {"<a>x<!--c--> <?p?> </a>", "x"},
+      {"<a>\n  <!-- c -->1</a>", "1"},
+      {"<a> <!--c--> </a>", " "},
+      {"<a>a<![CDATA[b]]>\n</a>", "ab"},
+      {"<a><![CDATA[b]]> </a>", "b"},
+      {"<a>a<b>c<!--x--> </b> </a>", "ac"},
+      {"<a>\n  <b>c</b>\n</a>", "c"},
   };
   for (const Case& c : cases) {
-    Document doc;
-    ASSERT_TRUE(doc.Parse(c.xml)) << c.xml;
-    EXPECT_EQ(doc.Root().GetText(), U(c.text)) << c.xml;
+    Document copied, inPlace;
+    ASSERT_TRUE(copied.Parse(c.xml)) << c.xml;
+    ASSERT_TRUE(inPlace.ParseInPlace(c.xml)) << c.xml;
+    EXPECT_EQ(copied.Root().GetText(), U(c.text)) << c.xml;
+    EXPECT_EQ(inPlace.Root().GetText(), U(c.text)) << c.xml;
   }
 }
 

@@ -80,6 +80,7 @@ TEST_F(RenameTableTest, TypesSelectListsByExactText) {
   WriteTable(
       "<Velquist>"
       "<x><Type>1</Type><Name>Two</Name></x>"
+      "<x>\n  <Type>1<!-- two-part -->\n  </Type>\n  <Name>Noted<?p?>\n  </Name>\n</x>"
       "<x><Type>2</Type><Name>Folded</Name></x>"
       "<x><Type>4</Type><Name>Excluded</Name></x>"
       "<x><Type> 1</Type><Name>Space</Name></x>"
@@ -89,8 +90,8 @@ TEST_F(RenameTableTest, TypesSelectListsByExactText) {
       "<x><Type>4</Type><Name>" + Utf16ToUtf8(U("Ärger & Co")) + "</Name></x>"
       "</Velquist>");
   const RenameTable table = Load();
-  EXPECT_EQ(table.Entries.size(), 8u);
-  EXPECT_EQ(table.TwoPartNames, std::vector<Text>{u"Two"});
+  EXPECT_EQ(table.Entries.size(), 9u);
+  EXPECT_EQ(table.TwoPartNames, (std::vector<Text>{u"Two", u"Noted"}));
   EXPECT_EQ(table.FoldedNames, std::vector<Text>{u"Folded"});
   EXPECT_EQ(table.ExcludedNames, (std::vector<Text>{u"Excluded", U("Ärger & Co")}));
   EXPECT_TRUE(table.RenamePairs.empty());

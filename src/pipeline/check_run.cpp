@@ -60,16 +60,19 @@ void SortResultsByName() {
   });
 }
 
-// Failures of the result files never stop the check.
-void SaveResultFiles(CheckStages& stages) {
+// Failures of the result files never stop the check. Without results only the hide file is
+// written, and only when the pull changed the list.
+void SaveResultFiles(CheckStages& stages, bool pulled) {
   auto results = ResultList().Snapshot();
-  if (results.empty()) return;
+  if (results.empty() && !pulled) return;
   bool saved = false;
-  try {
-    saved = stages.SaveUpdateResults(results);
-  } catch (...) {
+  if (!results.empty()) {
+    try {
+      saved = stages.SaveUpdateResults(results);
+    } catch (...) {
+    }
+    if (!saved) RecordCheckProblem({CheckProblemKind::FileNotWritten, "results file"});
   }
-  if (!saved) RecordCheckProblem({CheckProblemKind::FileNotWritten, "results file"});
   saved = false;
   try {
     saved = stages.SaveHiddenVersions(HideList().Snapshot());
@@ -144,7 +147,8 @@ CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions
     return CheckRunEnd::Completed;
   }
   Text id = stages->ReadUserFlagId();            // 12
-  if (!id.empty() && !stages->PullCustomisations(id)) id.clear();
+  bool pulled = false;                           // its hide file is written in 16
+  if (!id.empty() && !stages->PullCustomisations(id, pulled)) id.clear();
   if (!Boundary()) return previous.Restore();
   stages->FirstRunSetup();                       // 13
   if (!Boundary()) return previous.Restore();
@@ -153,7 +157,7 @@ CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions
   stages->MatchCandidates(context);              // 15
   if (!Boundary()) return previous.Restore();
   SortResultsByName();                           // 16: from here on the check completes
-  SaveResultFiles(*stages);
+  SaveResultFiles(*stages, pulled);
   CountUpdates(context.SoftList);
   Gate().WaitWhilePaused();
   stages->QueryService(context, id);             // 17

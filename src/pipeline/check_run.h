@@ -29,7 +29,10 @@ class CheckStages {
   virtual void LoadHiddenVersions() {}                                      // stage 9; may throw
   virtual void RefreshCatalogue() {}                                        // stage 10
   virtual Text ReadUserFlagId() { return {}; }                              // stage 12
-  virtual bool PullCustomisations(const Text& id) { return true; }          // stage 12
+  // Stage 12; false when the service did not confirm the identifier. `merged`: HideList took
+  // the service's choices, so the hide file is written in stage 16 (and not before: a check
+  // stopped before then leaves every file as it was).
+  virtual bool PullCustomisations(const Text& id, bool& merged) { return true; }
   virtual void FirstRunSetup() {}                                           // stage 13
   virtual void ApplyRenameTable() {}                                        // stage 14
   virtual void MatchCandidates(ServiceQueryContext& context) {}             // stage 15
@@ -52,7 +55,8 @@ enum class CheckRunEnd { Completed, Cancelled };
 
 // The worker thread's body: runs one whole check with the stages the factory makes. A cancel
 // (the gate) is taken at the stage boundaries before the result files are written; the lists
-// and the summary are then put back as they were before the check. From the result files on,
+// and the summary are then put back as they were before the check, and no result file has been
+// written. From the result files on,
 // the check runs to its end, so its files and lists are complete. A pause is held at every safe
 // point, also the one after the last stage, so a paused check never ends.
 CheckRunEnd RunCheck(const CheckStagesFactory& makeStages, const CheckRunOptions& options = {});

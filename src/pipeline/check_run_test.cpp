@@ -21,6 +21,8 @@ class RecordingStages : public CheckStages {
     std::vector<Text> answer;
     Text storedId;
     bool pullConfirms = true;
+    bool pullMerges = false;
+    bool cancelInPull = false;
     bool betaHidden = false;
     bool throwOnHideLoad = false;
     bool throwOnSave = false;
@@ -45,8 +47,10 @@ class RecordingStages : public CheckStages {
     log_.push_back("read-id");
     return s_.storedId;
   }
-  bool PullCustomisations(const Text& id) override {
+  bool PullCustomisations(const Text& id, bool& merged) override {
     log_.push_back("pull");
+    if (s_.cancelInPull) Gate().Cancel();  // Ctrl-C while the service is asked
+    merged = s_.pullMerges;
     return s_.pullConfirms;
   }
   void FirstRunSetup() override { log_.push_back("first-run"); }
@@ -220,6 +224,19 @@ TEST_F(CheckRunTest, NoResultsWritesNoFiles) {
   for (const auto& line : log_) EXPECT_EQ(line.rfind("save", 0), std::string::npos) << line;
 }
 
+// The choices a pull merged are written with the result files, also when there are no results.
+TEST_F(CheckRunTest, APullThatMergedWritesTheHideFileAfterMatching) {
+  setup_.storedId = u"abc";
+  setup_.pullMerges = true;
+  Run();
+  const auto pull = std::find(log_.begin(), log_.end(), "pull");
+  const auto save = std::find(log_.begin(), log_.end(), "save-hide");
+  ASSERT_NE(save, log_.end());
+  EXPECT_GT(save, std::find(log_.begin(), log_.end(), "match"));
+  EXPECT_GT(save, pull);
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& l) { return l.rfind("save", 0) == 0; }), 1);
+}
+
 TEST_F(CheckRunTest, ListsAreResetAtTheStart) {
   ResultList().Append(UpdateResult{u"1", u"old"});
   MatchedList().Append(MatchedProgram{});
@@ -256,14 +273,17 @@ TEST_F(CheckRunTest, PausedCheckWaitsAtItsNextSafePoint) {
 // that comes later lets the check complete, so its files and lists agree.
 TEST_F(CheckRunTest, CancelBeforeTheResultFilesRestoresThePreviousOutcome) {
   struct Case {
-    int cancelAt;  // the reported percent at which the cancel arrives
+    int cancelAt;  // the reported percent at which the cancel arrives; 0: in the pull
     CheckRunEnd end;
     bool saved;
   };
+  setup_.storedId = u"abc123";
+  setup_.pullMerges = true;
   for (const Case c : {Case{30, CheckRunEnd::Cancelled, false}, Case{50, CheckRunEnd::Cancelled, false},
-                       Case{65, CheckRunEnd::Completed, true}}) {
+                       Case{0, CheckRunEnd::Cancelled, false}, Case{65, CheckRunEnd::Completed, true}}) {
     log_.clear();
     Gate().Reset();
+    setup_.cancelInPull = c.cancelAt == 0;
     Summary().Set({u"5", u"3", u"2", u"http://old/"});
     ResultList().Assign({UpdateResult{u"1", u"previous"}});
     HideList().Assign({HiddenVersionEntry{u"1", u"previous"}});
@@ -274,6 +294,7 @@ TEST_F(CheckRunTest, CancelBeforeTheResultFilesRestoresThePreviousOutcome) {
     EXPECT_EQ(Run(), c.end) << c.cancelAt;
     const bool saved = std::find(log_.begin(), log_.end(), "save-results:new,") != log_.end();
     EXPECT_EQ(saved, c.saved) << c.cancelAt;
+    EXPECT_EQ(std::find(log_.begin(), log_.end(), "save-hide") != log_.end(), c.saved) << c.cancelAt;
     if (c.end == CheckRunEnd::Cancelled) {
       EXPECT_EQ(ResultList().Snapshot().at(0).Name, u"previous");
       EXPECT_EQ(HideList().Snapshot().at(0).Name, u"previous");

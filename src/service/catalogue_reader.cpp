@@ -8,11 +8,10 @@
 namespace vq {
 
 bool IsCatalogue(const CatalogueShape& shape) {
-  if (!shape.webUpdateRoot) return false;
   if (!shape.count) return shape.named;
   // A declared count must be met; "0" is how a catalogue says that it is empty.
   const Text digits = Trim(*shape.count);
-  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of(u"0123456789") != Text::npos) return false;
   return static_cast<std::size_t>(ParseLeadingInt(digits)) == shape.programs && (shape.programs == 0 || shape.named);
 }
 
@@ -51,10 +50,7 @@ void SetProgramField(CatalogueEntry& entry, ProgramField field, Text text) {
 class ProgramCollector {
  public:
   void Begin(std::size_t programs) { read_.entries.reserve(programs); }
-  void Root(std::string_view name, std::optional<Text> count) {
-    read_.shape.webUpdateRoot = name == "WebUpdate";
-    read_.shape.count = std::move(count);
-  }
+  void Root(std::optional<Text> count) { read_.shape.count = std::move(count); }
   // What a program's reading changes, so a reading broken off by the end of the bytes at hand
   // can be undone and read again with more of them.
   struct Mark {
@@ -378,7 +374,7 @@ class DirectReader {
 
   // After the root's start tag.
   bool Root(std::string_view name, bool empty, std::optional<Text> count) {
-    out_.Root(name, std::move(count));
+    out_.Root(std::move(count));
     if (empty) return true;
     const std::string root(name);  // the window moves under a view
     for (;;) {
@@ -495,7 +491,7 @@ CatalogueRead ReadCatalogueDocument(const xml::Document& doc) {
   std::size_t programs = 0;
   for (auto it = root.Children().begin(); it != root.Children().end(); ++it) ++programs;
   collector.Begin(programs);  // a growing list of a large catalogue would hold two copies of it
-  collector.Root(root.NameBytes(), root.Attribute(u"count"));
+  collector.Root(root.Attribute(u"count"));
   for (const xml::Element program : root.Children()) {
     CatalogueEntry& entry = collector.NewProgram();
     for (const xml::Element element : program.Children()) {

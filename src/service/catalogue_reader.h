@@ -23,8 +23,7 @@ namespace vq {
 
 // What decides whether a document is a catalogue (see IsCatalogue).
 struct CatalogueShape {
-  bool webUpdateRoot = false;  // the document element is "WebUpdate"
-  std::optional<Text> count;   // its first "count" attribute
+  std::optional<Text> count;   // the document element's first "count" attribute
   std::size_t programs = 0;    // its element children
   bool named = false;          // one of them has a "srid" and a "sname" child element
 };
@@ -34,8 +33,9 @@ struct CatalogueRead {
   CatalogueShape shape;
 };
 
-// A "WebUpdate" root with at least one program that has a "srid" and a "sname". A root that
-// declares count="N" must hold N programs; count="0" is an empty catalogue.
+// Judged by the programs, whatever the root is named: at least one has a "srid" and a "sname"
+// (what no error page has). A root that declares count="N" must hold N programs; count="0" is
+// an empty catalogue.
 bool IsCatalogue(const CatalogueShape& shape);
 
 // The direct reader: nothing when the bytes are outside what it covers, malformed ones included.

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "support/catalogue_forms.h"
 #include "support/temp_dir.h"
 
 namespace vq {
@@ -18,14 +19,9 @@ namespace fs = std::filesystem;
 // Everything a reading decides, in one comparable text.
 std::string Describe(const CatalogueRead& read) {
   const CatalogueShape& s = read.shape;
-  std::string out = std::string(IsCatalogue(s) ? "catalogue" : "no catalogue") + " root=" +
-                    (s.webUpdateRoot ? "WebUpdate" : "other") + " count=" +
-                    (s.count ? "[" + Utf16ToUtf8(*s.count) + "]" : "none") + " programs=" +
-                    std::to_string(s.programs) + (s.named ? " named" : "") + "\n";
-  for (const CatalogueEntry& e : read.entries)
-    out += "[" + Utf16ToUtf8(e.srid) + "][" + Utf16ToUtf8(e.sname) + "][" + Utf16ToUtf8(e.shsv) + "][" +
-           Utf16ToUtf8(e.shbv) + "]" + std::to_string(e.platform) + "\n";
-  return out;
+  return std::string(IsCatalogue(s) ? "catalogue" : "no catalogue") + " count=" +
+         (s.count ? "[" + Utf16ToUtf8(*s.count) + "]" : "none") + " programs=" + std::to_string(s.programs) +
+         (s.named ? " named" : "") + "\n" + testing::DescribeCatalogueEntries(read.entries);
 }
 
 // The document reader's verdict: nothing when the bytes do not parse.
@@ -199,6 +195,42 @@ TEST(CatalogueReaderTest, AFileReadInPiecesReadsAsItsBytes) {
   EXPECT_NE(direct->find("[big][" + huge + "]"), std::string::npos);
 }
 
+// Whatever the form, the same programs: each reader that takes a form reads the entries of the
+// plain one, and the verdict is a catalogue. (The whole check reads the same table too.)
+TEST(CatalogueReaderTest, EveryFormOfACatalogueReadsAsTheSameEntries) {
+  const std::string expected = "catalogue count=none programs=5 named\n" + testing::ExpectedCatalogueFormEntries();
+  for (const testing::CatalogueForm& form : testing::CatalogueForms(1)) {
+    EXPECT_EQ(ByDocument(form.bytes), expected) << form.what;
+    if (const std::optional<CatalogueRead> direct = ReadCatalogueDirect(form.bytes)) {
+      EXPECT_EQ(Describe(*direct), expected) << form.what << " (direct)";
+    }
+    for (std::size_t window : {0, 1, 7}) EXPECT_EQ(FromFile(form.bytes, window), expected) << form.what << " " << window;
+  }
+}
+
+// An answer that is no catalogue, whatever the service sent with status 200, never replaces one.
+TEST(CatalogueReaderTest, WhatIsNoCatalogue) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool catalogue;
+  } cases[] = {
+      {"any root name", "<Programs>" + kGood + "</Programs>", true},
+      {"one named program among others", "<r><x/><soft><srid>1</srid></soft>" + kGood + "</r>", true},
+      {"an empty catalogue that says so", "<Anything count=\"0\"/>", true},
+      {"an error page", "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>", false},
+      {"an error document", "<error><code>500</code><message>internal</message></error>", false},
+      {"programs without a name", "<WebUpdate>" + Program("<srid>1</srid>") + Program("<sname>A</sname>") + "</WebUpdate>", false},
+      {"an empty root", "<WebUpdate></WebUpdate>", false},
+      {"a count not met", "<Programs count=\"2\">" + kGood + "</Programs>", false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CatalogueRead> read = ReadCatalogue(c.bytes);
+    ASSERT_TRUE(read) << c.what;
+    EXPECT_EQ(IsCatalogue(read->shape), c.catalogue) << c.what;
+  }
+}
+
 TEST(CatalogueReaderTest, AFileThatCannotBeReadHasItsStatus) {
   testing::TempDir dir;
   fs::create_directories(dir / "folder");
@@ -215,7 +247,7 @@ TEST(CatalogueReaderTest, FieldsAndVerdict) {
       "<WebUpdate count=\"2\">" + kGood + Program("<srid>7</srid><sname>B &amp; C</sname><platform>x32</platform>") +
       "</WebUpdate>");
   ASSERT_TRUE(read);
-  EXPECT_EQ(Describe(*read), "catalogue root=WebUpdate count=[2] programs=2 named\n"
+  EXPECT_EQ(Describe(*read), "catalogue count=[2] programs=2 named\n"
                              "[1][A][2.0][0]1\n"
                              "[7][B & C][][]0\n");
 }

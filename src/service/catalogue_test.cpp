@@ -101,7 +101,8 @@ TEST_F(CatalogueTest, AnAnswerThatIsNoCatalogueKeepsTheFileAndItsVersion) {
       "<WebUpdate>  </WebUpdate>",
       "<!DOCTYPE WebUpdate [<!ENTITY a \"aaaa\">]><WebUpdate>&a;&a;&a;</WebUpdate>",
       "<WebUpdate><soft/><soft>text</soft></WebUpdate>",
-      "<catalog><soft><srid>1</srid><sname>Wrong root</sname></soft></catalog>",
+      "<error><code>503</code><message>Service unavailable</message></error>",
+      "<catalog><soft><srid>1</srid><name>No sname</name></soft></catalog>",
       "<WebUpdate count=\"2\"><soft><srid>1</srid><sname>Cut off</sname></soft></WebUpdate>",
       "<WebUpdate count=\"zero\"/>",
   };
@@ -122,6 +123,13 @@ TEST_F(CatalogueTest, AnAnswerThatIsNoCatalogueKeepsTheFileAndItsVersion) {
     EXPECT_EQ(ReadCatalogueVersion(), 0u) << body;
     EXPECT_FALSE(std::filesystem::exists(CatalogueFile())) << body;
   }
+
+  // The root's name does not decide: a catalogue under another name replaces the file.
+  HaveFile(Catalogue("Old"), 7);
+  platform_.http.Serve(kCatalogueUrl, "<catalog><soft><srid>1</srid><sname>Other root</sname></soft></catalog>");
+  RefreshCatalogue();
+  EXPECT_EQ(Names(), std::vector<Text>{u"Other root"});
+  EXPECT_EQ(ReadCatalogueVersion(), 99u);
 
   // A catalogue may say that it is empty.
   HaveFile(Catalogue("Old"), 7);

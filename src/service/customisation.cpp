@@ -1,10 +1,15 @@
 #include "service/customisation.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/mutex.h"
 #include "base/url.h"
@@ -26,20 +31,93 @@ constexpr int kPullPauseMs = 300;
 constexpr int kPushAttempts = 3;
 constexpr int kPushPauseMs = 200;
 
-// Sends `body` until an answer comes, at most `attempts` times with `pauseMs` between.
-Text Exchange(const Text& body, int attempts, int pauseMs) {
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (attempt > 0) CurrentPlatform().clock->SleepMs(pauseMs);
-    Text answer = PostCustomiseForm(body);
-    if (!answer.empty()) return answer;
+// What one exchange may take: the longest answer, and (above 0) the milliseconds that all its
+// attempts and pauses together may last.
+struct FormLimits {
+  std::size_t maxAnswerBytes = HttpOptions{}.maxBodyBytes;
+  int deadlineMs = 0;
+};
+
+// What one form POST came to: the answer's bytes when the service answered 200, else why not.
+struct FormAnswer {
+  std::optional<std::string> body;
+  std::string problem;
+};
+
+FormAnswer PostForm(const Text& body, std::size_t maxAnswerBytes, int totalTimeoutMs) {
+  try {
+    if (body.empty()) return {std::nullopt, "nothing to send"};
+    Http* http = CurrentPlatform().http;
+    const std::string url = ServiceUrl(kCustomiseEndpoint);
+    if (!http || !settings::IsWebAddress(Utf8ToUtf16(url))) return {std::nullopt, "no update service address is set"};
+    const ServiceTimeouts timeouts = CurrentServiceTimeouts();
+    HttpOptions options;
+    options.connectTimeoutMs = timeouts.httpConnectMs;
+    options.transferTimeoutMs = timeouts.httpTransferMs;
+    options.maxBodyBytes = maxAnswerBytes;
+    if (totalTimeoutMs > 0) {
+      options.connectTimeoutMs = std::min(options.connectTimeoutMs, totalTimeoutMs);
+      options.transferTimeoutMs = std::min(options.transferTimeoutMs, totalTimeoutMs);
+      options.totalTimeoutMs = totalTimeoutMs;
+    }
+    HttpResponse response = http->PostForm(url, ToNarrow(body), options);
+    if (!response.transportOk) return {std::nullopt, "the update service could not be reached"};
+    if (response.status != 200)
+      return {std::nullopt, "the update service answered with status " + std::to_string(response.status)};
+    return {std::move(response.body), {}};
+  } catch (const std::exception& e) {  // out of memory
+    return {std::nullopt, std::string("the request failed: ") + e.what()};
   }
-  return {};
 }
 
-// The answer as a JSON object; null for anything else.
-std::unique_ptr<JsonValue> ParseAnswer(const Text& answer) {
-  if (answer.empty()) return nullptr;
-  auto value = ParseJson(answer);
+// "20 s", "0.3 s".
+std::string Seconds(int ms) {
+  return std::to_string(ms / 1000) + (ms % 1000 >= 100 ? "." + std::to_string(ms % 1000 / 100) : "") + " s";
+}
+
+struct Exchanged {
+  std::string answer;     // the first answer that was not empty (UTF-8)
+  bool answered = false;  // the service answered 200 at least once
+  std::string problem;    // when it never did: what the last attempt met
+};
+
+// Sends `body` until an answer comes, at most `attempts` times with `pauseMs` between, and
+// within the limits' deadline.
+Exchanged Exchange(const Text& body, int attempts, int pauseMs, const FormLimits& limits = {}) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto left = [&] {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return static_cast<int>(std::max<long long>(0, limits.deadlineMs - spent));
+  };
+  Exchanged out;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) {
+      if (limits.deadlineMs > 0 && left() <= pauseMs) break;  // no time for another attempt
+      CurrentPlatform().clock->SleepMs(pauseMs);
+    }
+    const int total = limits.deadlineMs > 0 ? left() : 0;
+    if (limits.deadlineMs > 0 && total <= 0) break;
+    FormAnswer answer = PostForm(body, limits.maxAnswerBytes, total);
+    if (!answer.body) {
+      out.problem = std::move(answer.problem);
+      continue;
+    }
+    out.answered = true;
+    if (!answer.body->empty()) {
+      out.answer = std::move(*answer.body);
+      break;
+    }
+  }
+  if (!out.answered && limits.deadlineMs > 0 && left() <= pauseMs)
+    out.problem = "no answer within " + Seconds(limits.deadlineMs) + " (" + out.problem + ")";
+  return out;
+}
+
+// The answer as a JSON object; null for anything else. Read from its bytes as they came.
+std::unique_ptr<JsonValue> ParseAnswer(const std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  auto value = ParseJsonUtf8(bytes);
   if (!value || value->Type() != JsonType::Object) return nullptr;
   return value;
 }
@@ -73,69 +151,105 @@ void ApplyBetaSetting(const JsonValue& data) {
   }
 }
 
-// The "cr" text is an array of one-member objects; without the braces, and with the brackets
-// made braces, it is one object of all the members.
-std::unique_ptr<JsonValue> ParseChoices(const JsonValue& data) {
-  const JsonValue* cr = MemberOfType(data, u"cr", JsonType::String);
-  if (!cr) return nullptr;
-  Text text;
-  text.reserve(cr->String().size());
-  for (char16_t c : cr->String()) {
-    if (c == u'{' || c == u'}') continue;
-    text.push_back(c == u'[' ? u'{' : c == u']' ? u'}' : c);
-  }
-  auto choices = ParseJson(text);
-  if (!choices || choices->Type() != JsonType::Object) return nullptr;
-  return choices;
-}
-
 VisibilityBits BitsOf(const JsonValue& value) {
   if (value.Type() == JsonType::String) return ParseLeadingInt(value.String());
   if (value.Type() == JsonType::Number) return Truncate(value.Number());
   return 0;
 }
 
-// What a pull remembers of one choice, under the program's catalogue name.
+// The "cr" text of the answer's "data", made in place what it stands for: an array of
+// one-member objects that is, without the braces and with the brackets made braces, one object
+// of all the members. Null when there is no such text.
+Text* JoinedChoices(JsonValue& answer) {
+  JsonObject* top = answer.MutableObject();
+  JsonValue* data = top ? top->Find(u"data") : nullptr;
+  JsonObject* members = data ? data->MutableObject() : nullptr;
+  JsonValue* cr = members ? members->Find(u"cr") : nullptr;
+  Text* text = cr ? cr->MutableString() : nullptr;
+  if (!text) return nullptr;
+  std::size_t kept = 0;
+  for (const char16_t c : *text) {
+    if (c == u'{' || c == u'}') continue;
+    (*text)[kept++] = c == u'[' ? u'{' : c == u']' ? u'}' : c;
+  }
+  text->resize(kept);
+  return text;
+}
+
+// Reads the joined choices member by member: `choice(identifier, bits)` for each, in text order
+// (a repeated identifier comes again and its last bits count). False when the text is no object;
+// the members handed over before then count for nothing.
+template <typename OnChoice>
+bool ReadChoices(const Text& joined, OnChoice choice) {
+  return ReadJsonObjectMembers(joined, [&](Text& identifier, const JsonValue& bits) { choice(identifier, BitsOf(bits)); });
+}
+
+// What a pull remembers of one choice: the program's catalogue name and offered versions.
 struct Choice {
+  Text name;
   VisibilityBits bits = 0;
   Text shsv;
   Text shbv;
 };
 
-void ApplyChoice(HiddenVersionEntry& entry, const Choice& choice) {
-  using namespace visibility;
-  if (choice.bits & kStableShown) {
-    entry.StabSet = ShowAllVersions;
-  } else if (choice.bits & kStableThisHidden) {
-    entry.StabSet = HideThisVersion;
-    entry.StabVersion = choice.shsv;
-  } else if (choice.bits & kStableAllHidden) {
-    entry.StabSet = HideAllVersions;
-  }
-  if (choice.bits & kBetaShown) {
-    entry.BetaSet = ShowAllVersions;
-  } else if (choice.bits & kBetaThisHidden) {
-    entry.BetaSet = HideThisVersion;
-    entry.BetaVersion = choice.shbv;
-  } else if (choice.bits & kBetaAllHidden) {
-    entry.BetaSet = HideAllVersions;
-  }
-}
+// What choices do to one track of a hide-list entry: its code, and the version a "this version
+// hidden" choice names. Several choices, one after another, come to one such change.
+struct TrackChange {
+  std::optional<int> set;
+  std::optional<Text> version;
 
-void MergeIntoHideList(const std::map<Text, Choice>& choices) {
+  void Add(VisibilityBits bits, int shown, const Text& offered) {
+    if (bits & shown) {
+      set = ShowAllVersions;
+    } else if (bits & (shown << 1)) {
+      set = HideThisVersion;
+      version = offered;
+    } else if (bits & (shown << 2)) {
+      set = HideAllVersions;
+    }
+  }
+  void ApplyTo(int& entrySet, Text& entryVersion) const {
+    if (set) entrySet = *set;
+    if (version) entryVersion = *version;
+  }
+};
+
+struct EntryChange {
+  TrackChange stable, beta;
+  void Add(const Choice& choice) {
+    stable.Add(choice.bits, visibility::kStableShown, choice.shsv);
+    beta.Add(choice.bits, visibility::kBetaShown, choice.shbv);
+  }
+  void ApplyTo(HiddenVersionEntry& entry) const {
+    stable.ApplyTo(entry.StabSet, entry.StabVersion);
+    beta.ApplyTo(entry.BetaSet, entry.BetaVersion);
+  }
+};
+
+// Each choice goes to every entry whose name equals its program name without regard to case,
+// the choices (one per name) in ascending name order. The names that differ only in case act on
+// the same entries, so their choices come to one change per lower-case name, looked up once per
+// entry: names plus entries, not names times entries.
+void MergeIntoHideList(const std::vector<Choice>& choices) {
   HideList().WithItems([&](std::vector<HiddenVersionEntry>& entries) {
     if (entries.empty()) {
-      for (const auto& [name, choice] : choices) {
+      for (const Choice& choice : choices) {
         HiddenVersionEntry entry;
-        entry.Name = ToLower(name);
-        ApplyChoice(entry, choice);
+        entry.Name = ToLower(choice.name);
+        EntryChange change;
+        change.Add(choice);
+        change.ApplyTo(entry);
         entries.push_back(std::move(entry));
       }
       return;
     }
-    for (const auto& [name, choice] : choices)
-      for (auto& entry : entries)
-        if (EqualsNoCase(entry.Name, name)) ApplyChoice(entry, choice);
+    std::unordered_map<Text, EntryChange> byName;
+    byName.reserve(choices.size());
+    for (const Choice& choice : choices) byName[ToLower(choice.name)].Add(choice);
+    for (auto& entry : entries) {
+      const auto change = byName.find(ToLower(entry.Name));
+      if (change != byName.end()) change->second.ApplyTo(entry);
+    }
   });
 }
 
@@ -232,55 +346,79 @@ Text PushRequestBody(const Text& id, const Text& document) {
 
 Text PostCustomiseForm(const Text& body) {
   try {
-    if (body.empty()) return {};
-    Http* http = CurrentPlatform().http;
-    const std::string url = ServiceUrl(kCustomiseEndpoint);
-    if (!http || !settings::IsWebAddress(Utf8ToUtf16(url))) return {};
-    const ServiceTimeouts timeouts = CurrentServiceTimeouts();
-    HttpOptions options;
-    options.connectTimeoutMs = timeouts.httpConnectMs;
-    options.transferTimeoutMs = timeouts.httpTransferMs;
-    const HttpResponse response = http->PostForm(url, ToNarrow(body), options);
-    if (!response.Ok()) return {};
-    return Utf8ToUtf16(response.body);
+    const FormAnswer answer = PostForm(body, HttpOptions{}.maxBodyBytes, 0);
+    return answer.body ? Utf8ToUtf16(*answer.body) : Text();
   } catch (...) {
     return {};
   }
 }
 
+std::size_t PullAnswerLimit(std::size_t programs) {
+  const std::size_t cap = HttpOptions{}.maxBodyBytes;
+  if (programs >= (cap - kPullAnswerEnvelopeBytes) / kPullAnswerBytesPerProgram) return cap;
+  return kPullAnswerEnvelopeBytes + programs * kPullAnswerBytesPerProgram;
+}
+
 namespace {
 
-// The pull exchange and what it changes. `visit(fn)` calls fn with the catalogue; only the
-// entries of the chosen identifiers are copied out of it, so the list is never copied whole.
+std::size_t CatalogueSize() { return CatalogueList().Size(); }
+
+// What a pull keeps of the choices for one catalogue name while it reads them: the member that
+// counts so far. Of several members for programs of one name the one of the greatest identifier
+// counts (the members' order as one object), of a repeated identifier its last.
+struct Pick {
+  Text identifier;
+  const CatalogueEntry* entry;
+  VisibilityBits bits;
+};
+
+// The choices by catalogue name, in ascending name order, read from the joined "cr" text. Only
+// members whose identifier the catalogue has are kept, so what this holds follows the
+// catalogue, not the answer; nothing when the text is no object.
+std::optional<std::vector<Choice>> ChoicesByName(const Text& joined, const std::vector<CatalogueEntry>& catalogue) {
+  std::unordered_map<std::u16string_view, const CatalogueEntry*> bySrid;  // the first entry of each identifier
+  bySrid.reserve(catalogue.size());
+  for (const CatalogueEntry& entry : catalogue) bySrid.emplace(entry.srid, &entry);
+  std::unordered_map<std::u16string_view, Pick> bySname;
+  const bool read = ReadChoices(joined, [&](Text& identifier, VisibilityBits bits) {
+    const auto found = bySrid.find(identifier);
+    if (found == bySrid.end()) return;
+    const CatalogueEntry* entry = found->second;
+    const auto [pick, added] = bySname.try_emplace(entry->sname, Pick{identifier, entry, bits});
+    if (!added && !(identifier < pick->second.identifier)) pick->second = Pick{std::move(identifier), entry, bits};
+  });
+  if (!read) return std::nullopt;
+  std::vector<Choice> byName;
+  byName.reserve(bySname.size());
+  for (const auto& [sname, pick] : bySname) byName.push_back(Choice{Text(sname), pick.bits, pick.entry->shsv, pick.entry->shbv});
+  std::sort(byName.begin(), byName.end(), [](const Choice& a, const Choice& b) { return a.name < b.name; });
+  return byName;
+}
+
+// The pull exchange and what it changes. `visit(fn)` calls fn with the catalogue, which is
+// never copied. The hide file is not written here (see PullCustomisations).
 template <typename Visit>
-bool Pull(const Text& id, Visit visit) {
+bool Pull(const Text& id, Visit visit, bool& merged) {
+  merged = false;
   try {
-    const auto answer = ParseAnswer(Exchange(PullRequestBody(id), kPullAttempts, kPullPauseMs));
+    std::size_t programs = 0;
+    visit([&](const std::vector<CatalogueEntry>& catalogue) { programs = catalogue.size(); });
+    FormLimits limits;
+    limits.maxAnswerBytes = PullAnswerLimit(programs);
+    const auto answer = ParseAnswer(Exchange(PullRequestBody(id), kPullAttempts, kPullPauseMs, limits).answer);
     if (!answer) return true;
     if (!NumberMemberIs(*answer, u"ot", 1)) return false;
     if (NumberMemberIs(*answer, u"dy", 0)) return true;
     const JsonValue* data = MemberOfType(*answer, u"data", JsonType::Object);
     if (!data) return true;
     ApplyBetaSetting(*data);
-    const auto choices = ParseChoices(*data);
-    if (!choices) return true;
-
-    std::map<TextView, std::optional<CatalogueEntry>> bySrid;  // the first entry of each identifier
-    for (const auto& [identifier, bits] : choices->Object()) bySrid.emplace(identifier, std::nullopt);
-    visit([&](const std::vector<CatalogueEntry>& catalogue) {
-      for (const auto& entry : catalogue) {
-        const auto found = bySrid.find(entry.srid);
-        if (found != bySrid.end() && !found->second) found->second = entry;
-      }
-    });
-    std::map<Text, Choice> byName;
-    for (const auto& [identifier, bits] : choices->Object()) {
-      const std::optional<CatalogueEntry>& entry = bySrid.find(identifier)->second;
-      if (!entry) continue;
-      byName[entry->sname] = Choice{BitsOf(bits), entry->shsv, entry->shbv};
-    }
-    MergeIntoHideList(byName);
-    SaveHideFileQuietly();
+    const Text* joined = JoinedChoices(*answer);
+    if (!joined) return true;
+    std::optional<std::vector<Choice>> byName;
+    visit([&](const std::vector<CatalogueEntry>& catalogue) { byName = ChoicesByName(*joined, catalogue); });
+    if (!byName) return true;
+    MergeIntoHideList(*byName);
+    merged = true;
     return true;
   } catch (...) {
     return true;
@@ -289,34 +427,44 @@ bool Pull(const Text& id, Visit visit) {
 
 }  // namespace
 
-bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catalogue) {
-  return Pull(id, [&](const auto& fn) { fn(catalogue); });
+bool PullCustomisations(const Text& id, const std::vector<CatalogueEntry>& catalogue, bool& merged) {
+  return Pull(id, [&](const auto& fn) { fn(catalogue); }, merged);
 }
 
-bool PullCustomisations(const Text& id) {
+bool PullCustomisations(const Text& id, bool& merged) {
   return Pull(id, [](const auto& fn) {
     CatalogueList().Read([&](const std::vector<CatalogueEntry>& items, auto) { fn(items); });
-  });
+  }, merged);
 }
 
 void PollCustomisations(bool& slow) {
   try {
-    const auto answer = ParseAnswer(PostCustomiseForm(PullRequestBody(ReadUserFlagId())));
+    FormLimits limits;
+    limits.maxAnswerBytes = PullAnswerLimit(CatalogueSize());
+    auto answer = ParseAnswer(Exchange(PullRequestBody(ReadUserFlagId()), 1, 0, limits).answer);
     if (!answer) return;
     if (NumberMemberIs(*answer, u"wc", 0)) slow = true;
     const JsonValue* data = MemberOfType(*answer, u"data", JsonType::Object);
     if (!NumberMemberIs(*answer, u"dy", 1) || !data) return;
     ApplyBetaSetting(*data);
-    const auto choices = ParseChoices(*data);
-    if (!choices) return;
+    const Text* joined = JoinedChoices(*answer);
+    if (!joined) return;
+    // Only the bits of the shown results' identifiers are kept.
+    std::unordered_set<Text> shown;
+    ResultList().ForEach([&](const UpdateResult& result) { shown.insert(result.ID); });
+    std::unordered_map<Text, VisibilityBits> bitsById;
+    const bool read = ReadChoices(*joined, [&](Text& identifier, VisibilityBits bits) {
+      if (shown.count(identifier)) bitsById[std::move(identifier)] = bits;
+    });
+    if (!read) return;
 
     {
       // As the results window's OK: one writer of the two files across processes.
       std::string lockError;
       const auto lock = LockDataFolder({}, DataFolderLockedHere, lockError);
       ResultList().Modify([&](UpdateResult& result) {
-        for (const auto& [identifier, bits] : choices->Object())
-          if (result.ID == identifier) result.State = StateFromBits(BitsOf(bits), result.IsBeta != 0);
+        const auto bits = bitsById.find(result.ID);
+        if (bits != bitsById.end()) result.State = StateFromBits(bits->second, result.IsBeta != 0);
       });
       CopyVisibilityToHideList();
       SaveHideFileQuietly();
@@ -343,10 +491,17 @@ Text PushDocument(bool onlyStable, const std::vector<UpdateResult>& results) {
   return Stringify(JsonValue(std::move(document)));
 }
 
-void PushCustomisations(bool onlyStable, const std::vector<UpdateResult>& results) {
+PushOutcome PushCustomisations(bool onlyStable, const std::vector<UpdateResult>& results, int deadlineMs) {
   try {
-    Exchange(PushRequestBody(ReadUserFlagId(), PushDocument(onlyStable, results)), kPushAttempts, kPushPauseMs);
+    FormLimits limits;
+    limits.deadlineMs = deadlineMs;
+    Exchanged exchanged = Exchange(PushRequestBody(ReadUserFlagId(), PushDocument(onlyStable, results)), kPushAttempts,
+                                   kPushPauseMs, limits);
+    return {exchanged.answered, std::move(exchanged.problem)};
+  } catch (const std::exception& e) {  // out of memory while the document was made
+    return {false, std::string("the push could not be made: ") + e.what()};
   } catch (...) {
+    return {false, "the push could not be made"};
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "base/files.h"
 #include "base/utf.h"
@@ -93,6 +94,10 @@ class CustomisationTest : public ::testing::Test {
   std::vector<HttpRequestRecord> Requests() const { return platform_.http.requests(); }
 
   fs::path HideFile() const { return dir_ / "appdata" / "Tessevant" / "Velquist" / "XMLTEST.xml"; }
+  // The check's pull against Catalogue(). It writes no file: the check writes the hide file
+  // when `merged_` says that the pull changed the list.
+  bool Pull() { return PullCustomisations(u"id", Catalogue(), merged_); }
+  bool merged_ = false;
   fs::path ResultsFile() const { return dir_ / "appdata" / "Tessevant" / "Velquist" / "XMLTESTAll.xml"; }
 
   static std::vector<CatalogueEntry> Catalogue() {
@@ -173,13 +178,13 @@ TEST_F(CustomisationTest, PostCustomiseFormSendsOneFormPostToTheEndpoint) {
 }
 
 TEST_F(CustomisationTest, PullTriesThreeTimesThreeHundredMillisecondsApart) {
-  EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+  EXPECT_TRUE(Pull());
   EXPECT_EQ(Requests().size(), 3u);
   EXPECT_THAT(platform_.clock.sleeps(), ElementsAre(300, 300));
 
   NoAnswer();
   Answer("{\"ot\":0}");
-  EXPECT_FALSE(PullCustomisations(u"id", Catalogue()));
+  EXPECT_FALSE(Pull());
   EXPECT_EQ(Requests().size(), 5u);
   EXPECT_THAT(platform_.clock.sleeps(), ElementsAre(300, 300, 300));
   EXPECT_EQ(DecodeForm(Requests().back().body).at("id"), "id");
@@ -203,7 +208,7 @@ TEST_F(CustomisationTest, PullConfirmsTheIdentifierOnlyWithOtOne) {
   };
   for (const auto& c : cases) {
     Answer(c.answer);
-    EXPECT_EQ(PullCustomisations(u"id", Catalogue()), c.confirmed) << c.answer;
+    EXPECT_EQ(Pull(), c.confirmed) << c.answer;
   }
   EXPECT_TRUE(HideList().Empty());
   EXPECT_FALSE(fs::exists(HideFile()));
@@ -213,7 +218,7 @@ TEST_F(CustomisationTest, PullWithDyZeroChangesNothing) {
   HideList().Append(HiddenEntry(u"alpha tool", u"1.0", 1));
   StoreBetaHidden();
   Answer("{\"ot\":1,\"dy\":0,\"data\":{\"hbv\":\"1\",\"cr\":\"[{\\\"10\\\":\\\"4\\\"}]\"}}");
-  EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+  EXPECT_TRUE(Pull());
   EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"alpha tool", u"1.0", 1, u"", 0)));
   EXPECT_TRUE(IsBetaHiddenStored());
   EXPECT_FALSE(fs::exists(HideFile()));
@@ -231,7 +236,7 @@ TEST_F(CustomisationTest, PullAppliesTheBetaSettingEvenWithoutChoices) {
   for (const auto& c : cases) {
     StoreBetaHidden();
     Answer("{\"ot\":1,\"dy\":1,\"data\":" + c.data + "}");
-    EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+    EXPECT_TRUE(Pull());
     EXPECT_EQ(IsBetaHiddenStored(), c.hiddenAfter) << c.data;
   }
   EXPECT_TRUE(HideList().Empty());
@@ -244,15 +249,12 @@ TEST_F(CustomisationTest, PullMergesTheChoicesIntoEveryEntryOfTheProgramName) {
   HideList().Append(HiddenEntry(u"gamma", u"1", 2));
   // Two one-member objects for 10 and 20, one identifier the catalogue lacks.
   Answer(Choices("\"[{\\\"10\\\":\\\"18\\\"},{\\\"20\\\":36},{\\\"99\\\":\\\"1\\\"}]\""));
-  EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+  EXPECT_TRUE(Pull());
   EXPECT_THAT(HideList().Snapshot(),
               ElementsAre(IsEntry(u"ALPHA TOOL", u"2.0", 2, u"3.0 beta", 2), IsEntry(u"beta player", u"5.0", 3, u"", 3),
                           IsEntry(u"alpha tool", u"2.0", 2, u"3.0 beta", 2), IsEntry(u"gamma", u"1", 2, u"", 0)));
-  // The hide file holds the merged list.
-  const auto merged = HideList().Snapshot();
-  LoadHiddenVersions();
-  EXPECT_EQ(HideList().Size(), merged.size());
-  EXPECT_THAT(HideList().Snapshot()[1], IsEntry(u"beta player", u"5.0", 3, u"", 3));
+  EXPECT_TRUE(merged_);
+  EXPECT_FALSE(fs::exists(HideFile()));  // the check writes it with the result files
 }
 
 TEST_F(CustomisationTest, PullBitsChooseTheFirstSetBitOfEachTrack) {
@@ -272,7 +274,7 @@ TEST_F(CustomisationTest, PullBitsChooseTheFirstSetBitOfEachTrack) {
   for (const auto& c : cases) {
     HideList().Assign({HiddenEntry(u"alpha tool", u"old", 0, u"oldb", 0)});
     Answer(Choices("\"[{\\\"10\\\":" + c.value + "}]\""));
-    EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+    EXPECT_TRUE(Pull());
     EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"alpha tool", c.stab, c.stabSet, c.beta, c.betaSet)))
         << c.value;
   }
@@ -281,27 +283,47 @@ TEST_F(CustomisationTest, PullBitsChooseTheFirstSetBitOfEachTrack) {
 TEST_F(CustomisationTest, PullIntoAnEmptyHideListAddsOneEntryPerProgramName) {
   // 1001 and 1002 share a name: the later member (in key order) wins.
   Answer(Choices("\"[{\\\"1001\\\":\\\"2\\\"},{\\\"1002\\\":\\\"4\\\"},{\\\"10\\\":\\\"17\\\"}]\""));
-  EXPECT_TRUE(PullCustomisations(u"id", Catalogue()));
+  EXPECT_TRUE(Pull());
   EXPECT_THAT(HideList().Snapshot(),
               ElementsAre(IsEntry(u"alpha tool", u"", 1, u"3.0 beta", 2), IsEntry(u"seven zip", u"", 3, u"", 0)));
   for (const auto& entry : HideList().Snapshot()) EXPECT_EQ(entry.Version, u"");
-  EXPECT_TRUE(fs::exists(HideFile()));
+  EXPECT_TRUE(merged_);
 }
 
 TEST_F(CustomisationTest, PullWithoutUsableChoicesKeepsTheList) {
   for (const char* cr : {"\"{\\\"10\\\":1}\"", "\"[1,2]\"", "\"not json\"", "[{\"10\":1}]", "\"\""}) {
     HideList().Assign({HiddenEntry(u"alpha tool", u"1", 1)});
     Answer(Choices(cr));
-    EXPECT_TRUE(PullCustomisations(u"id", Catalogue())) << cr;
+    EXPECT_TRUE(Pull()) << cr;
+    EXPECT_FALSE(merged_) << cr;
     EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"alpha tool", u"1", 1, u"", 0))) << cr;
   }
   EXPECT_FALSE(fs::exists(HideFile()));
 }
 
+// The pull answer's cap follows the catalogue it refers to (room for a choice of each of its
+// programs), not the 64 MiB any answer may have: one byte over it is no answer.
+TEST_F(CustomisationTest, PullAnswerCapFitsTheCatalogue) {
+  EXPECT_EQ(PullAnswerLimit(0), kPullAnswerEnvelopeBytes);
+  EXPECT_EQ(PullAnswerLimit(1000), kPullAnswerEnvelopeBytes + 1000 * kPullAnswerBytesPerProgram);
+  EXPECT_EQ(PullAnswerLimit(std::size_t{1} << 40), HttpOptions{}.maxBodyBytes);
+  const std::string answer = Choices("\"[{\\\"20\\\":\\\"2\\\"}]\"");
+  const std::size_t limit = PullAnswerLimit(Catalogue().size());
+  for (const std::size_t over : {0, 1}) {
+    HideList().Clear();
+    // The answer with a member of its own that fills it to the cap, or one byte past it.
+    Answer(answer.substr(0, answer.size() - 1) + ",\"pad\":\"" + std::string(limit - answer.size() - 9 + over, 'x') + "\"}");
+    EXPECT_TRUE(Pull());
+    EXPECT_EQ(Requests().back().options.maxBodyBytes, limit);
+    EXPECT_EQ(merged_, over == 0) << over;
+    EXPECT_EQ(HideList().Size(), over == 0 ? 1u : 0u) << over;
+  }
+}
+
 TEST_F(CustomisationTest, PullUsesTheCatalogueList) {
   CatalogueList().Assign(Catalogue());
   Answer(Choices("\"[{\\\"20\\\":\\\"2\\\"}]\""));
-  EXPECT_TRUE(PullCustomisations(u"id"));
+  EXPECT_TRUE(PullCustomisations(u"id", merged_));
   EXPECT_THAT(HideList().Snapshot(), ElementsAre(IsEntry(u"beta player", u"5.1", 2, u"", 0)));
   CatalogueList().Clear();
 }
@@ -439,7 +461,9 @@ TEST(PushDocumentTest, OneObjectPerIdInIdOrderWithTheBitsOred) {
 
 TEST_F(CustomisationTest, PushSendsTheDocumentWithTheStoredIdentifierUntilAnswered) {
   WriteUserFlagId(u"3f2a");
-  PushCustomisations(false, {OfferedUpdate(u"A", u"7", u"2", 0, HideAllVersions)});
+  const PushOutcome unanswered = PushCustomisations(false, {OfferedUpdate(u"A", u"7", u"2", 0, HideAllVersions)});
+  EXPECT_FALSE(unanswered.sent);
+  EXPECT_EQ(unanswered.problem, "the update service could not be reached");
   ASSERT_EQ(Requests().size(), 3u);
   EXPECT_THAT(platform_.clock.sleeps(), ElementsAre(200, 200));
   EXPECT_EQ(DecodeForm(Requests()[0].body),
@@ -447,9 +471,39 @@ TEST_F(CustomisationTest, PushSendsTheDocumentWithTheStoredIdentifierUntilAnswer
                                                 {"id", "3f2a"}, {"data", "{\"cr\":[{\"7\":4}],\"hbv\":1}"}}));
 
   Answer("{\"ok\":1}");
-  PushCustomisations(true, {});
+  EXPECT_TRUE(PushCustomisations(true, {}).sent);
   EXPECT_EQ(Requests().size(), 4u);
   EXPECT_EQ(DecodeForm(Requests()[3].body).at("data"), "{\"hbv\":0}");
+
+  Answer("busy", 503);
+  Answer("busy", 503);
+  Answer("busy", 503);
+  EXPECT_EQ(PushCustomisations(true, {}).problem, "the update service answered with status 503");
+  SetServiceAddress("");
+  EXPECT_EQ(PushCustomisations(true, {}).problem, "no update service address is set");
+}
+
+// A service that takes each request and never answers: each attempt waits as long as it is let,
+// and all of them together end within the push's deadline (once 3 x (30 s + 30 s)), which the
+// outcome names.
+TEST_F(CustomisationTest, PushToAHangingServiceEndsWithinItsDeadline) {
+  std::vector<int> given;
+  platform_.http.SetHandler([&](const HttpRequestRecord& request) {
+    const HttpOptions& o = request.options;
+    given.push_back(o.totalTimeoutMs);
+    const int waits = o.totalTimeoutMs > 0 ? o.totalTimeoutMs : o.connectTimeoutMs + o.transferTimeoutMs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waits, 5000)));
+    return HttpResponse{};
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const PushOutcome outcome = PushCustomisations(false, {OfferedUpdate(u"A", u"7", u"2", 0, HideAllVersions)}, 300);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(given[0], 300);
+  for (const int total : given) EXPECT_GT(total, 0);  // never the attempt's own time-outs
+  EXPECT_FALSE(outcome.sent);
+  EXPECT_EQ(outcome.problem, "no answer within 0.3 s (the update service could not be reached)");
 }
 
 TEST_F(CustomisationTest, CopyVisibilityMatchesNameAndOfferedVersionWithoutRegardToCase) {

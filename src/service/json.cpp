@@ -1,9 +1,15 @@
 #include "service/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <exception>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+
+#include "base/utf.h"
 
 namespace vq {
 
@@ -85,6 +91,8 @@ const JsonObject& JsonValue::Object() const {
   return object ? **object : kEmpty;
 }
 
+Text* JsonValue::MutableString() { return std::get_if<1>(&value_); }
+
 JsonArray* JsonValue::MutableArray() {
   auto* array = std::get_if<4>(&value_);
   return array ? array->get() : nullptr;
@@ -122,12 +130,17 @@ int HexValue(int c) {
   return -1;
 }
 
-// Recursive descent over one text. Each Read* starts at the first character of its construct and
-// on success leaves the position just after it; on failure the caller gives up on the whole text,
+// Recursive descent over one text, of UTF-16 code units or of UTF-8 bytes: outside strings
+// JSON is ASCII, and a string's runs of plain characters are taken over (from UTF-8 as
+// Utf8ToUtf16 decodes them; it resynchronises at every ASCII byte, so a run decodes as it does
+// inside the whole text). Each Read* starts at the first character of its construct and on
+// success leaves the position just after it; on failure the caller gives up on the whole text,
 // so the position does not matter then.
+template <typename Unit>
 class Reader {
  public:
-  explicit Reader(TextView text) : text_(text) {}
+  using View = std::basic_string_view<Unit>;
+  explicit Reader(View text) : text_(text) {}
 
   bool ReadWhole(JsonValue& out) {
     SkipSpace();
@@ -137,8 +150,21 @@ class Reader {
     return pos_ == text_.size();
   }
 
+  // ReadWhole of one object, handing each member over instead of keeping it.
+  template <typename Member>
+  bool ReadWholeObject(Member member) {
+    SkipSpace();
+    if (Peek() != '{') return false;
+    if (!ReadMembers(0, member)) return false;
+    SkipSpace();
+    return pos_ == text_.size();
+  }
+
  private:
-  int Peek() const { return CharAt(text_, pos_); }
+  static int UnitValue(Unit u) { return static_cast<int>(static_cast<std::make_unsigned_t<Unit>>(u)); }
+  int Peek() const { return pos_ < text_.size() ? UnitValue(text_[pos_]) : kNoChar; }
+  // A character a string takes as it is: no quote, no backslash, no control but the tab.
+  static bool IsPlain(int c) { return c != '"' && c != '\\' && (c >= 32 || c == '\t'); }
 
   void SkipSpace() {
     while (IsJsonSpace(Peek())) ++pos_;
@@ -185,19 +211,28 @@ class Reader {
 
   bool ReadString(Text& out) {
     ++pos_;  // the opening quote
+    out.reserve(out.size() + UnitsUpToTheQuote());  // a long string is not grown step by step
     for (;;) {
+      const std::size_t run = pos_;
+      while (pos_ < text_.size() && IsPlain(UnitValue(text_[pos_]))) ++pos_;
+      if (pos_ > run) Append(out, text_.substr(run, pos_ - run));
       if (pos_ >= text_.size()) return false;
-      const char16_t c = text_[pos_++];
+      const int c = UnitValue(text_[pos_++]);
       if (c == '"') return true;
-      if (c == '\\') {
-        if (!ReadEscape(out)) return false;
-      } else if (c < 32 && c != '\t') {
-        return false;
-      } else {
-        out.push_back(c);
-      }
+      if (c != '\\' || !ReadEscape(out)) return false;
     }
   }
+
+  // At most the code units of the string from here (each escape and each UTF-8 byte gives at
+  // most one).
+  std::size_t UnitsUpToTheQuote() const {
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != '"') end += text_[end] == '\\' ? 2 : 1;
+    return std::min(end, text_.size()) - pos_;
+  }
+
+  static void Append(Text& out, std::basic_string_view<char16_t> run) { out.append(run); }
+  static void Append(Text& out, std::string_view run) { AppendUtf8ToUtf16(out, run); }
 
   // The escape after a backslash. \u gives one code unit; surrogates are not paired.
   bool ReadEscape(Text& out) {
@@ -269,7 +304,8 @@ class Reader {
       const bool down = Peek() == '-';
       if (Peek() == '+' || Peek() == '-') ++pos_;
       if (!IsDigit(Peek())) return false;
-      const int units = ParseDigitRun(text_, pos_, &pos_);  // saturates
+      int units = 0;  // saturates
+      for (; IsDigit(Peek()); ++pos_) units = units > (INT_MAX - 9) / 10 ? INT_MAX : units * 10 + (Peek() - '0');
       // Once the value is 0 or infinite, further steps cannot change it: stopping there keeps
       // an exponent like 1e999999999 from taking a billion steps.
       for (int i = 0; i < units && value != 0 && std::isfinite(value); ++i) {
@@ -306,13 +342,23 @@ class Reader {
   }
 
   bool ReadObject(JsonValue& out, int depth) {
+    JsonObject members;
+    const auto keep = [&](Text& key, JsonValue& value) {
+      members.Set(std::move(key), std::move(value));  // a repeated key replaces the earlier value
+    };
+    if (!ReadMembers(depth, keep)) return false;
+    out = JsonValue(std::move(members));
+    return true;
+  }
+
+  // At "{": the object's members, each handed to `member` as it is read.
+  template <typename Member>
+  bool ReadMembers(int depth, Member member) {
     if (depth >= kMaxJsonDepth) return false;
     ++pos_;  // {
-    JsonObject members;
     SkipSpace();
     if (Peek() == '}') {
       ++pos_;
-      out = JsonValue(std::move(members));
       return true;
     }
     for (;;) {
@@ -324,7 +370,7 @@ class Reader {
       SkipSpace();
       JsonValue value;
       if (!ReadValue(value, depth + 1)) return false;
-      members.Set(std::move(key), std::move(value));  // a repeated key replaces the earlier value
+      member(key, value);
       SkipSpace();
       if (Peek() == '}') break;
       if (Peek() != ',') return false;
@@ -332,11 +378,10 @@ class Reader {
       SkipSpace();
     }
     ++pos_;  // }
-    out = JsonValue(std::move(members));
     return true;
   }
 
-  TextView text_;
+  View text_;
   std::size_t pos_ = 0;
 };
 
@@ -437,10 +482,28 @@ void Write(const JsonValue& value, Text& out) {
 std::unique_ptr<JsonValue> ParseJson(TextView text) noexcept {
   try {
     auto value = std::make_unique<JsonValue>();
-    if (!Reader(text).ReadWhole(*value)) return nullptr;
+    if (!Reader<char16_t>(text).ReadWhole(*value)) return nullptr;
     return value;
   } catch (const std::exception&) {  // out of memory on a huge text: no value, as for bad text
     return nullptr;
+  }
+}
+
+std::unique_ptr<JsonValue> ParseJsonUtf8(std::string_view bytes) noexcept {
+  try {
+    auto value = std::make_unique<JsonValue>();
+    if (!Reader<char>(bytes).ReadWhole(*value)) return nullptr;
+    return value;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool ReadJsonObjectMembers(TextView text, const std::function<void(Text& key, const JsonValue& value)>& member) noexcept {
+  try {
+    return Reader<char16_t>(text).ReadWholeObject([&](Text& key, JsonValue& value) { member(key, value); });
+  } catch (...) {  // out of memory, or thrown by `member`
+    return false;
   }
 }
 

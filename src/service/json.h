@@ -4,8 +4,10 @@
 
 #include <concepts>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -54,6 +56,7 @@ class JsonValue {
   const JsonObject& Object() const;
 
   // For changing a tree in place; null when the value is of another kind.
+  Text* MutableString();
   JsonArray* MutableArray();
   JsonObject* MutableObject();
 
@@ -112,6 +115,15 @@ constexpr int kMaxJsonDepth = 512;
 // The value that the whole text holds (white space around it allowed), or null when the text is
 // not exactly one JSON value, or nests deeper than kMaxJsonDepth. Never throws.
 std::unique_ptr<JsonValue> ParseJson(TextView text) noexcept;
+// ParseJson of UTF-8 bytes as Utf8ToUtf16 decodes them, read as they are: a large answer is
+// never widened whole beside its value.
+std::unique_ptr<JsonValue> ParseJsonUtf8(std::string_view bytes) noexcept;
+
+// ParseJson of a text that must hold one object, with each member handed to `member` (key and
+// value) in text order as it is read instead of kept: a large object costs no tree. A repeated
+// key is handed over again, where ParseJson keeps its last value. False, possibly after some
+// members, when ParseJson would give no object. Never throws.
+bool ReadJsonObjectMembers(TextView text, const std::function<void(Text& key, const JsonValue& value)>& member) noexcept;
 
 // Compact text: no white space, members in key order, every code unit outside 32..126 escaped,
 // numbers in the 15-digit general form ("null" when not finite). The same on every build.

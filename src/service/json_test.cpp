@@ -10,10 +10,16 @@
 namespace vq {
 namespace {
 
-// What the reader made of a text, written back compactly; "<none>" when it rejects the text.
-std::string Read(TextView text) {
-  const auto value = ParseJson(text);
+std::string Written(const std::unique_ptr<JsonValue>& value) {
   return value ? Utf16ToUtf8(Stringify(*value)) : "<none>";
+}
+
+// What the reader made of a text, written back compactly; "<none>" when it rejects the text.
+// The reader of UTF-8 bytes makes the same of the text's UTF-8 form.
+std::string Read(TextView text) {
+  const std::string read = Written(ParseJson(text));
+  EXPECT_EQ(Written(ParseJsonUtf8(Utf16ToUtf8(text))), read) << Utf16ToUtf8(text);
+  return read;
 }
 
 std::string Write(const JsonValue& value) { return Utf16ToUtf8(Stringify(value)); }
@@ -143,6 +149,63 @@ TEST(JsonRead, RejectedTexts) {
       u"\"line\nbreak\"", u"\"\x01\"", u"\"\x1F\"", u"'a'",
   };
   for (const char16_t* in : cases) EXPECT_EQ(Read(in), "<none>") << Utf16ToUtf8(in);
+}
+
+// UTF-8 bytes read as they are give what their UTF-16 form gives, malformed sequences (each
+// offending byte a U+FFFD) and bytes outside the ASCII range outside strings included.
+TEST(JsonRead, Utf8BytesReadAsTheirUtf16Form) {
+  const std::string cases[] = {
+      "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"",  // two- and four-byte sequences
+      "\"\xC3\"",                          // a sequence cut short by the closing quote
+      "\"\xC3\\n\xA9\"",                  // ... and by an escape, its continuation alone
+      "\"\xE2\x82\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xC0\xAF\xFF\"",
+      "{\"\xE9t\xE9\":[\"a\xE2\x82\xAC" "b\",1]}",
+      "\xC2\xA0{}", "{}\xC3\xA9", "[\xE2\x80\x83]",  // no space outside the ASCII range
+      std::string("\"a\0b\"", 5), "\"\x7F\x80\"",
+  };
+  for (const std::string& bytes : cases)
+    EXPECT_EQ(Written(ParseJsonUtf8(bytes)), Written(ParseJson(Utf8ToUtf16(bytes)))) << bytes;
+  EXPECT_EQ(Written(ParseJsonUtf8("\"\xC3\"")), "\"\\uFFFD\"");
+}
+
+// The members of an object read one by one give what ParseJson gives, for any text: the same
+// object (a repeated key handed over again, its last value kept), or nothing for what is no
+// object.
+TEST(JsonRead, MembersReadOneByOneAreTheObject) {
+  const auto byMembers = [](TextView text) {
+    JsonObject object;
+    std::string order;
+    if (!ReadJsonObjectMembers(text, [&](Text& key, const JsonValue& value) {
+          order += Utf16ToUtf8(key) + ",";
+          object.Set(key, value);
+        }))
+      return std::string("<none>");
+    return order + " " + Utf16ToUtf8(Stringify(JsonValue(std::move(object))));
+  };
+  const struct {
+    const char16_t* in;
+    const char* out;
+  } cases[] = {
+      {u" { } ", " {}"},
+      {uR"({"b":1,"a":[{"x":"{"}],"b":"2"})", R"(b,a,b, {"a":[{"x":"{"}],"b":"2"})"},
+      {uR"({"k":tRUE})", R"(k, {"k":true})"},
+      {u"[1]", "<none>"},
+      {uR"("x")", "<none>"},
+      {uR"({"a":1}x)", "<none>"},
+      {uR"({"a":1,})", "<none>"},
+      {uR"({"a":1)", "<none>"},
+      {u"", "<none>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(byMembers(c.in), c.out) << Utf16ToUtf8(c.in);
+    const auto parsed = ParseJson(c.in);
+    const bool object = parsed && parsed->Type() == JsonType::Object;
+    EXPECT_EQ(byMembers(c.in) != "<none>", object) << Utf16ToUtf8(c.in);
+  }
+  Text deep = uR"({"a":)";
+  for (int i = 1; i < kMaxJsonDepth; ++i) deep += u"[";
+  EXPECT_NE(byMembers(deep + Text(kMaxJsonDepth - 1, u']') + u"}"), "<none>");
+  EXPECT_EQ(byMembers(deep + u"[" + Text(kMaxJsonDepth, u']') + u"}"), "<none>");
 }
 
 TEST(JsonRead, NumbersAreComputedDigitByDigit) {

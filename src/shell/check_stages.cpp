@@ -57,7 +57,9 @@ void SystemCheckStages::RefreshCatalogue() {
 
 Text SystemCheckStages::ReadUserFlagId() { return vq::ReadUserFlagId(); }
 
-bool SystemCheckStages::PullCustomisations(const Text& id) { return vq::PullCustomisations(id); }
+bool SystemCheckStages::PullCustomisations(const Text& id, bool& merged) {
+  return vq::PullCustomisations(id, merged);
+}
 
 void SystemCheckStages::FirstRunSetup() {
   if (!tasks_) tasks_ = std::make_unique<TaskHolder>();

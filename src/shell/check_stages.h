@@ -21,7 +21,7 @@ class SystemCheckStages final : public CheckStages {
   void LoadHiddenVersions() override;
   void RefreshCatalogue() override;
   Text ReadUserFlagId() override;
-  bool PullCustomisations(const Text& id) override;
+  bool PullCustomisations(const Text& id, bool& merged) override;
   void FirstRunSetup() override;
   void ApplyRenameTable() override;
   void MatchCandidates(ServiceQueryContext& context) override;

@@ -265,7 +265,7 @@ class TimedStages final : public CheckStages {
   void LoadHiddenVersions() override { Time("9 hidden versions", [&] { inner_->LoadHiddenVersions(); }); }
   void RefreshCatalogue() override { Time("10 catalogue", [&] { inner_->RefreshCatalogue(); }); }
   Text ReadUserFlagId() override { return inner_->ReadUserFlagId(); }
-  bool PullCustomisations(const Text& id) override { return inner_->PullCustomisations(id); }
+  bool PullCustomisations(const Text& id, bool& merged) override { return inner_->PullCustomisations(id, merged); }
   void FirstRunSetup() override { Time("13 first run", [&] { inner_->FirstRunSetup(); }); }
   void ApplyRenameTable() override { Time("14 rename table", [&] { inner_->ApplyRenameTable(); }); }
   void MatchCandidates(ServiceQueryContext& c) override { Time("15 matching", [&] { inner_->MatchCandidates(c); }); }

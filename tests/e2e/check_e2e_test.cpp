@@ -23,6 +23,7 @@
 #include "shell/check_outcome.h"
 #include "shell/check_engine.h"
 #include "platform/machine.h"
+#include "support/catalogue_forms.h"
 #include "support/temp_dir.h"
 #include "update_service.h"
 
@@ -272,6 +273,36 @@ TEST_F(CheckEndToEnd, HangingEndpointsEndTheCheckAtItsDeadline) {
     EXPECT_EQ(last_.ProblemTextId(), u"4001170") << c.what;
   }
   SetCheckNetworkDeadlineMs(kCheckNetworkDeadlineMs);
+}
+
+// The offered updates of the last check, one line each.
+std::string DescribeResults() {
+  std::string out;
+  ResultList().ForEach([&](const UpdateResult& r) {
+    out += Utf16ToUtf8(r.ID + u" " + r.Name + u" " + r.Version + u" -> [" + r.UpVersion + u"]") +
+           (r.IsBeta ? " beta" : " stable") + " platform " + std::to_string(r.nPlatform) + "\n";
+  });
+  return out;
+}
+
+// Each form of the same catalogue, downloaded anew, gives the same check: the same entries
+// and the same offered updates (the x32 Wireshark entry is passed over for the 64-bit program).
+TEST_F(CheckEndToEnd, EveryFormOfTheCatalogueGivesTheSameCheck) {
+  ASSERT_TRUE(StartService());
+  const std::string offered =
+      "1001 7-Zip 23.1 -> [24.08] stable platform 1\n"
+      "1015 PuTTY 0.80.0.0 -> [0.81] stable platform 1\n"
+      "1003 VLC media player 3.0.21 -> [4.0.0] beta platform 1\n";
+  for (const testing::CatalogueForm& form : testing::CatalogueForms(10)) {
+    fs::remove(paths_.DataFolder() / "WebUpdate" / "WebUpdate.xml");  // so each form is downloaded
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "service" / "WebUpdate.xml", form.bytes));
+    const CheckOutcome o = Check();
+    EXPECT_EQ(testing::DescribeCatalogueEntries(CatalogueList().Snapshot()), testing::ExpectedCatalogueFormEntries())
+        << form.what;
+    EXPECT_EQ(DescribeResults(), offered) << form.what;
+    EXPECT_EQ(o.StableCountText, u"2") << form.what;  // 7-Zip and PuTTY
+    EXPECT_EQ(o.BetaCountText, u"1") << form.what;
+  }
 }
 
 TEST_F(CheckEndToEnd, EmptyCatalogueOrNoMatchAsksNoService) {

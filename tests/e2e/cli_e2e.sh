@@ -161,6 +161,16 @@ for round in 1 2 3; do
   "${v[@]}" show GIMP >/dev/null; "${v[@]}" show Inkscape >/dev/null
 done
 
+# A hide the update service does not take is kept here, and said: a message and exit status 1.
+if "$build/app/cli/velquist" --service "http://127.0.0.1:1/" hide GIMP --beta >/dev/null 2>"$work/err"; then
+  fail "a hide the service did not take succeeded"
+fi
+grep -q 'velquist: changed here, but the update service was not told: ' "$work/err" ||
+  fail "the failed push was not said: $(cat "$work/err")"
+"${v[@]}" results --json | grep -q '"name":"GIMP","offered":"3.0.0","track":"beta","visibility":"this version hidden"' ||
+  fail "the hide the service did not take was not kept"
+"${v[@]}" show GIMP >/dev/null
+
 # A hide that cannot be saved fails loudly and changes nothing. Root writes into a read-only
 # folder anyway, so as root the hide runs as nobody on a copy of the data.
 ro=$work/readonly-config

@@ -29,7 +29,7 @@ bool Same(const std::vector<vq::CatalogueEntry>& a, const std::vector<vq::Catalo
 }
 
 bool Same(const vq::CatalogueShape& a, const vq::CatalogueShape& b) {
-  return a.webUpdateRoot == b.webUpdateRoot && a.count == b.count && a.programs == b.programs && a.named == b.named &&
+  return a.count == b.count && a.programs == b.programs && a.named == b.named &&
          vq::IsCatalogue(a) == vq::IsCatalogue(b);
 }
 

@@ -159,7 +159,7 @@ TEST_F(CustomisationSyncTest, PushesOfOneTrackEachAndAPageSaveKeepEveryHide) {
   EXPECT_THAT(html, HasSubstr("name=\"b-1003\" value=\"2\" checked>"));
 
   HideList().Clear();
-  EXPECT_TRUE(PullCustomisations(id_));
+  EXPECT_TRUE(PullCustomisations(id_, merged_));
   const auto entries = HideList().Snapshot();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Name, u"gimp");
@@ -203,13 +203,13 @@ TEST_F(CustomisationSyncTest, AChoiceOnThePageReachesTheNextPollOnce) {
 TEST_F(CustomisationSyncTest, TheCheckPullConfirmsTheUserAndMergesPageChoicesOnce) {
   RefreshCatalogue();
   ASSERT_FALSE(CatalogueList().Empty());
-  EXPECT_TRUE(PullCustomisations(id_));
-  EXPECT_FALSE(PullCustomisations(u"0123456789abcdef")) << "an identifier the service never gave";
-  EXPECT_FALSE(PullCustomisations(u"x&type=push")) << "one unknown identifier, not a push";
+  EXPECT_TRUE(PullCustomisations(id_, merged_));
+  EXPECT_FALSE(PullCustomisations(u"0123456789abcdef", merged_)) << "an identifier the service never gave";
+  EXPECT_FALSE(PullCustomisations(u"x&type=push", merged_)) << "one unknown identifier, not a push";
 
   EXPECT_EQ(Submit("s-1003=3&b-1003=2&s-1005=2"), 303);
   HideList().Clear();
-  EXPECT_TRUE(PullCustomisations(id_));
+  EXPECT_TRUE(PullCustomisations(id_, merged_));
   const auto entries = HideList().Snapshot();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Name, u"gimp");
@@ -221,7 +221,7 @@ TEST_F(CustomisationSyncTest, TheCheckPullConfirmsTheUserAndMergesPageChoicesOnc
   EXPECT_EQ(entries[1].BetaVersion, u"4.0.0");
 
   HideList().Clear();
-  EXPECT_TRUE(PullCustomisations(id_));
+  EXPECT_TRUE(PullCustomisations(id_, merged_));
   EXPECT_TRUE(HideList().Empty()) << "dy is 0 after the change was delivered";
   CatalogueList().Clear();
 }
@@ -257,7 +257,7 @@ TEST_F(CustomisationSyncTest, AFailingServiceLosesNoChoice) {
     ASSERT_TRUE(service_->SetFault("customize_results.php", fault));
     Poll();
     EXPECT_THAT(States(), ElementsAre(1, 1, 1)) << mode;
-    EXPECT_TRUE(PullCustomisations(id_)) << mode << ": a failed pull keeps the identifier";
+    EXPECT_TRUE(PullCustomisations(id_, merged_)) << mode << ": a failed pull keeps the identifier";
   }
   EXPECT_EQ(platform_.clock.sleeps().size(), 6u) << "pulls without an answer were retried";
   service_->SetFault("customize_results.php", Fault{});

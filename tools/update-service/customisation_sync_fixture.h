@@ -113,6 +113,7 @@ class CustomisationSyncTest : public ::testing::Test {
   std::string previousBase_;
   std::string page_;
   Text id_;
+  bool merged_ = false;  // what the last check pull said
 };
 
 }  // namespace vq::service

@@ -14,6 +14,7 @@ struct HttpRequestRecord {
   std::string method;  // "GET" or "POST"
   std::string url;
   std::string body;
+  HttpOptions options;  // as the caller gave them
 };
 
 class FakeHttp final : public Http {
@@ -22,7 +23,8 @@ class FakeHttp final : public Http {
 
   // Answers every request to exactly this URL (and method) with status 200 and `body`.
   void Serve(const std::string& url, std::string body, int status = 200);
-  // Asked for URLs that Serve() does not know; the default answers "no connection".
+  // Asked for URLs that Serve() does not know; the default answers "no connection". An answer
+  // over the request's maxBodyBytes fails, as it does on the wire.
   void SetHandler(Handler handler);
 
   HttpResponse Get(const std::string& url, const HttpOptions& options = {}) override;
